@@ -1,0 +1,10 @@
+#include "code_page.h"
+
+namespace torvane {
+
+// Linux desktops and their files speak UTF-8.
+std::string ToSystemCodePage(std::u16string_view text) {
+    return ToUtf8(text);
+}
+
+}  // namespace torvane

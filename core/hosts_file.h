@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hosts_path.h"
+
+namespace torvane {
+
+// Checks the domain and the address as typed and, when both pass, appends
+// "address TAB domain" to the hosts file. Returns the one message for the user.
+// A failed write throws WriteError instead of returning a message.
+std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
+                          std::u16string_view hostsPath = HostsFilePath);
+
+// Replaces the hosts file with the text plus CR LF. Throws WriteError on failure.
+void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath = HostsFilePath);
+
+}  // namespace torvane

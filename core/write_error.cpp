@@ -1,0 +1,44 @@
+#include "errors.h"
+#include "file_access.h"
+
+namespace torvane {
+
+namespace {
+
+std::u16string_view StepText(FileStep step) {
+    switch (step) {
+        case FileStep::Open:
+            return u"无法打开文件";
+        case FileStep::Lock:
+            return u"无法锁定文件";
+        case FileStep::Write:
+            return u"无法写入数据";
+        case FileStep::Replace:
+            return u"无法替换原文件";
+        case FileStep::Close:
+            return u"无法关闭文件";
+    }
+    return u"无法写入文件";
+}
+
+bool IsAccessDenied(std::error_code reason) {
+    return reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted;
+}
+
+}  // namespace
+
+void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code reason) {
+    std::u16string message = u"写入文件“";
+    message += path;
+    message += u"”失败：";
+    message += StepText(step);
+    message += u"（";
+    message += SystemErrorText(reason);
+    message += u"）。";
+    if (IsAccessDenied(reason)) {
+        message += u"修改该文件需要管理员或 root 权限，请以管理员或 root 身份运行本程序。";
+    }
+    throw WriteError(std::move(message), reason);
+}
+
+}  // namespace torvane
