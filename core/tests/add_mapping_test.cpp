@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "test_files.h"
+
+namespace torvane {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::U16;
+using testing::WriteBytes;
+
+constexpr std::string_view kExisting = "127.0.0.1\tlocalhost\r\n";
+
+class AddMappingTest : public ::testing::Test {
+  protected:
+    AddMappingTest() { WriteBytes(hosts, kExisting); }
+
+    std::u16string Add(std::u16string_view domain, std::u16string_view address) {
+        return AddMapping(domain, address, U16(hosts));
+    }
+
+    TempDir dir;
+    std::string hosts = dir.File("hosts");
+};
+
+struct MessageCase {
+    std::u16string domain;
+    std::u16string address;
+    std::u16string_view message;
+};
+
+class AddMappingMessageTest : public AddMappingTest,
+                              public ::testing::WithParamInterface<MessageCase> {};
+
+// Checks run in a fixed order; only the last step writes.
+TEST_P(AddMappingMessageTest, ReturnsTheFirstFailingChecksMessage) {
+    const auto& [domain, address, message] = GetParam();
+    EXPECT_EQ(Add(domain, address), message);
+    if (message == MappingAddedMessage) {
+        EXPECT_EQ(ReadBytes(hosts).substr(kExisting.size()),
+                  std::string(address.begin(), address.end()) + "\t" +
+                      std::string(domain.begin(), domain.end()) + "\r\n");
+    } else {
+        EXPECT_EQ(ReadBytes(hosts), kExisting);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, AddMappingMessageTest,
+    ::testing::Values(MessageCase{u"", u"", DomainEmptyMessage},
+                      MessageCase{u"", u"not an address", DomainEmptyMessage},
+                      MessageCase{u"x", u"", AddressEmptyMessage},
+                      MessageCase{u" ", u"", AddressEmptyMessage},
+                      MessageCase{u" ", u" ", DomainInvalidMessage},
+                      MessageCase{u"ab.test", u"01.2.3.4", DomainInvalidMessage},
+                      MessageCase{u"abc.test", u"01.2.3.4", AddressInvalidMessage},
+                      MessageCase{u"abc.test", u"256.1.1.1", AddressInvalidMessage},
+                      MessageCase{u"abc.test", u"1.2.3", AddressInvalidMessage},
+                      MessageCase{u"abc.test", u"1.2.3.4.5", AddressInvalidMessage},
+                      MessageCase{u"abc.test", u"127.0.0.1", MappingAddedMessage},
+                      MessageCase{u"ABC.TEST", u"001.2.3.4", MappingAddedMessage},
+                      MessageCase{u"abc.test:8080", u"10.0.0.1", MappingAddedMessage},
+                      MessageCase{u"abc.te#x", u"0.0.0.0", MappingAddedMessage}));
+
+TEST_F(AddMappingTest, AppendsAddressTabDomainCrLfAfterTheOldContent) {
+    ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);  // no de-duplication
+    ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts), std::string(kExisting) +
+                                    "127.0.0.1\tabc.test\r\n"
+                                    "127.0.0.1\tabc.test\r\n"
+                                    "10.0.0.2\tabc.test\r\n");
+}
+
+TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {
+    const std::string fresh = dir.File("new-hosts");
+    ASSERT_EQ(AddMapping(u"abc.test", u"127.0.0.1", U16(fresh)), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(fresh), "127.0.0.1\tabc.test\r\n");
+}
+
+// Without the extra break the new mapping would run into the old last entry.
+TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
+    for (const std::string_view old : {"127.0.0.1 localhost", "x\r", "\n", "\r\n", "#"}) {
+        WriteBytes(hosts, old);
+        ASSERT_EQ(Add(u"abc.test", u"1.2.3.4"), MappingAddedMessage);
+        const bool endsInLf = old.back() == '\n';
+        EXPECT_EQ(ReadBytes(hosts),
+                  std::string(old) + (endsInLf ? "" : "\r\n") + "1.2.3.4\tabc.test\r\n")
+            << old;
+    }
+}
+
+TEST_F(AddMappingTest, TakesVeryLongInputsWhole) {
+    const std::u16string longDomain = u"abc.test" + std::u16string(1'000'000, u'x');
+    ASSERT_EQ(Add(longDomain, u"1.2.3.4"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts).size(), kExisting.size() + 8 + longDomain.size() + 2);
+
+    EXPECT_EQ(Add(std::u16string(1'000'000, u'a'), u"1.2.3.4"), DomainInvalidMessage);
+    EXPECT_EQ(Add(u"abc.test", std::u16string(1'000'000, u'1')), AddressInvalidMessage);
+}
+
+TEST_F(AddMappingTest, KeepsTheDomainExactlyAsTyped) {
+    // A tab or a "#" in the tail is printable ASCII the pattern accepts; it goes in verbatim.
+    ASSERT_EQ(Add(u"Abc.Test/~#x", u"1.2.3.4"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts).substr(kExisting.size()), "1.2.3.4\tAbc.Test/~#x\r\n");
+}
+
+}  // namespace
+}  // namespace torvane

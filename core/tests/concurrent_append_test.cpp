@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "test_files.h"
+
+namespace torvane {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::U16;
+using testing::WriteBytes;
+
+// Several copies of the program append at once to a file whose last line lacks its break:
+// exactly one break is added, and every line arrives whole.
+TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines) {
+    constexpr int kProcesses = 12;
+    constexpr int kLinesEach = 150;
+    TempDir dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "127.0.0.1 localhost");
+
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go = 0;
+            [[maybe_unused]] const auto n = ::read(gate[0], &go, 1);  // start together
+            const std::u16string domain = U16("host" + std::to_string(p) + ".test");
+            for (int i = 0; i < kLinesEach; ++i) {
+                const std::u16string address =
+                    U16("10.0." + std::to_string(p) + "." + std::to_string(i % 200));
+                if (AddMapping(domain, address, U16(hosts)) != MappingAddedMessage) {
+                    ::_exit(1);
+                }
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // releases every child at once
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::istringstream lines(ReadBytes(hosts));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "127.0.0.1 localhost\r");
+    std::multiset<std::string> seen;
+    while (std::getline(lines, line)) {
+        seen.insert(line);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcesses * kLinesEach));
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kLinesEach; ++i) {
+            const std::string expected = "10.0." + std::to_string(p) + "." +
+                                         std::to_string(i % 200) + "\thost" + std::to_string(p) +
+                                         ".test\r";
+            EXPECT_EQ(seen.count(expected), 1u) << expected;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace torvane

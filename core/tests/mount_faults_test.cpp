@@ -1,0 +1,178 @@
+// Faults that hold for root too: read-only mounts, a full file system, a file that is a mount
+// point. They need a private mount namespace, so they need root; CI runs them as root.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "code_page.h"
+#include "errors.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "module1.h"
+#include "test_files.h"
+
+namespace torvane {
+namespace {
+
+using testing::EntryCount;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::U16;
+using testing::WriteBytes;
+
+// Moves this test process into a mount namespace of its own, once; returns why it could not.
+std::string EnterPrivateMountNamespace() {
+    static const std::string failure = []() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno) +
+                   " (these tests need root)";
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return std::string("making / private: ") + std::strerror(errno);
+        }
+        return "";
+    }();
+    return failure;
+}
+
+void Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+           const char* options = nullptr) {
+    if (::mount(source, target.c_str(), type, flags, options) != 0) {
+        throw std::runtime_error("mount on " + target + ": " + std::strerror(errno));
+    }
+}
+
+class MountFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = EnterPrivateMountNamespace();
+        if (!why.empty()) {
+            // On a developer's machine without root this is a visible skip; in CI a failure.
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "cannot run mount tests: " << why;
+            }
+            GTEST_SKIP() << "cannot run mount tests: " << why;
+        }
+    }
+    void TearDown() override {
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
+            ::umount2(it->c_str(), MNT_DETACH);
+        }
+    }
+
+    // A tmpfs of the given size on a fresh folder; returns the folder.
+    std::string SmallTmpfs(const char* size) {
+        const std::string where = dir.File("fs");
+        std::filesystem::create_directory(where);
+        Mount("tmpfs", where, "tmpfs", 0, (std::string("size=") + size).c_str());
+        mounts_.push_back(where);
+        return where;
+    }
+
+    // Fills the file system that holds folder until no byte fits.
+    static void FillUp(const std::string& folder) {
+        const std::string filler = folder + "/filler";
+        FILE* out = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), out) == block.size()) {
+        }
+        std::fclose(out);
+        out = std::fopen(filler.c_str(), "ab");  // top up the last partial block
+        while (std::fputc('f', out) != EOF && std::fflush(out) == 0) {
+        }
+        std::fclose(out);
+    }
+
+    void BindReadOnly(const std::string& path) {
+        Mount(path.c_str(), path, nullptr, MS_BIND);
+        mounts_.push_back(path);
+        Mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY);
+    }
+
+    TempDir dir;
+    std::vector<std::string> mounts_;
+};
+
+TEST_F(MountFaultTest, ReadOnlyBindMountIsReportedAndLeavesTheFile) {
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "127.0.0.1 localhost\n");
+    BindReadOnly(hosts);
+
+    try {
+        AddMapping(u"abc.test", u"127.0.0.1", U16(hosts));
+        ADD_FAILURE() << "append reported success";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(e.Reason(), std::errc::read_only_file_system) << e.what();
+    }
+    EXPECT_THROW(ResetHostsFile(DefaultHostsText, U16(hosts)), WriteError);
+    EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n");
+    EXPECT_EQ(EntryCount(dir.path()), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(MountFaultTest, ReadOnlyFileSystemIsReported) {
+    const std::string fs = SmallTmpfs("1m");
+    const std::string hosts = fs + "/hosts";
+    WriteBytes(hosts, "old\n");
+    Mount(nullptr, fs, nullptr, MS_REMOUNT | MS_RDONLY, "size=1m");
+    EXPECT_THROW(AddMapping(u"abc.test", u"127.0.0.1", U16(hosts)), WriteError);
+    EXPECT_THROW(ResetHostsFile(u"new", U16(hosts)), WriteError);
+    EXPECT_EQ(ReadBytes(hosts), "old\n");
+}
+
+// The write falls short part-way through the line: the file is cut back to its old bytes.
+TEST_F(MountFaultTest, AppendOnAFullFileSystemLeavesNoPartialLine) {
+    const std::string fs = SmallTmpfs("64k");
+    const std::string hosts = fs + "/hosts";
+    const std::string old = std::string(4096 - 5, '#') + "\n";  // five bytes short of a page
+    WriteBytes(hosts, old);
+    FillUp(fs);
+
+    EXPECT_THROW(AddMapping(u"abc.test", u"127.0.0.1", U16(hosts)), WriteError);
+    EXPECT_EQ(ReadBytes(hosts), old);
+}
+
+TEST_F(MountFaultTest, ResetOnAFullFileSystemLeavesTheOldFileWhole) {
+    const std::string fs = SmallTmpfs("64k");
+    const std::string hosts = fs + "/hosts";
+    WriteBytes(hosts, "127.0.0.1 localhost\n10.0.0.1\tkeep.test\n");
+    FillUp(fs);
+    const std::size_t entries = EntryCount(fs);
+
+    try {
+        ResetHostsFile(DefaultHostsText, U16(hosts));
+        ADD_FAILURE() << "reset reported success";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(e.Reason(), std::errc::no_space_on_device) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n10.0.0.1\tkeep.test\n");
+    EXPECT_EQ(EntryCount(fs), entries) << "a temporary file was left behind";
+}
+
+// As in containers, where /etc/hosts is a file mounted from outside and cannot be renamed over.
+TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
+    const std::string outside = dir.File("outside");
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(outside, std::string(5000, 'o'));
+    WriteBytes(hosts, "");
+    Mount(outside.c_str(), hosts, nullptr, MS_BIND);
+    mounts_.push_back(hosts);
+
+    ResetHostsFile(DefaultHostsText, U16(hosts));
+    WriteTextFile(u"1.2.3.4\tabc.test", U16(hosts), true);
+
+    const std::string expected = ToUtf8(DefaultHostsText) + "\r\n1.2.3.4\tabc.test\r\n";
+    EXPECT_EQ(ReadBytes(hosts), expected);
+    EXPECT_EQ(ReadBytes(outside), expected);
+    EXPECT_EQ(EntryCount(dir.path()), 2u) << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace torvane

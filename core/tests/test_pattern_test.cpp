@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors.h"
+#include "hosts_constants.h"
+#include "module1.h"
+
+namespace torvane {
+namespace {
+
+struct PatternCase {
+    std::u16string text;
+    bool matches;
+};
+
+std::string Printable(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text.substr(0, 40)) {
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\u" + std::to_string(static_cast<unsigned>(c));
+        }
+    }
+    return text.size() > 40 ? out + "...(" + std::to_string(text.size()) + " chars)" : out;
+}
+
+class DomainPatternTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(DomainPatternTest, ReadsTheDomainPatternAsEcmaScriptDoes) {
+    const auto& [text, matches] = GetParam();
+    EXPECT_EQ(TestPattern(DomainPattern, text), matches) << Printable(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Domains, DomainPatternTest,
+    ::testing::Values(
+        PatternCase{u"abc.test", true}, PatternCase{u"a.b.test", true},
+        PatternCase{u"ab.ab.test", true}, PatternCase{u"abc.test/path", true},
+        PatternCase{u"abc.test:8080", true}, PatternCase{u"abc.te1", true},
+        PatternCase{u"abc.de_f.test", true}, PatternCase{u"abc.de-.test", true},
+        PatternCase{u"abc.de.t", true}, PatternCase{u"1.2.3.4.test", true},
+        PatternCase{u"a..b.test", true}, PatternCase{u"abc.te#x", true},
+        PatternCase{u"ABC.TEST", true}, PatternCase{u"AbC.TeSt", true},
+        PatternCase{u"abc.te~", true},
+        // Refused.
+        PatternCase{u"", false}, PatternCase{u"ab.test", false}, PatternCase{u"abc.test!", false},
+        PatternCase{u"abc.test ", false}, PatternCase{u" abc.test", false},
+        PatternCase{u"abc.te\"", false}, PatternCase{u"a_b.test", false},
+        PatternCase{u"abc-.test", false}, PatternCase{u"-abc.test", false},
+        PatternCase{u"abc.t", false}, PatternCase{u"abc..test", false},
+        PatternCase{u"abc.t1est", false}, PatternCase{u"12.34.56.78", false},
+        PatternCase{u"localhost", false}, PatternCase{u"x", false},
+        // Line ends: "$" holds only at the very end, so a final newline is refused.
+        PatternCase{u"abc.test\n", false}, PatternCase{u"abc.test\r\n", false},
+        PatternCase{u"abc.test\r", false}, PatternCase{u"abc.test\u2028", false},
+        PatternCase{u"abc.test\nabc.test", false}, PatternCase{u"\nabc.test", false},
+        PatternCase{std::u16string(u"abc.test\0x", 10), false},
+        PatternCase{std::u16string(u"ab\0.test", 8), false},
+        // Only ASCII letters count, and only ASCII letters fold.
+        PatternCase{u"abc.te\u017F", false},  // LATIN SMALL LETTER LONG S folds to S in Unicode
+        PatternCase{u"abc.\u212Aa", false},   // KELVIN SIGN folds to k in Unicode
+        PatternCase{u"ab\u00E9.test", false}, PatternCase{u"abc.t\u00E9st", false},
+        PatternCase{u"\u4F8B\u5B50.test", false}, PatternCase{u"abc.test\u00A0", false},
+        PatternCase{u"abc.te\uFF41", false},  // fullwidth a after the two letters
+        PatternCase{u"\uFF11\uFF12\uFF13.test", false},
+        PatternCase{u"abc.te\xD800", false}));  // unpaired surrogate in the tail
+
+class AddressPatternTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(AddressPatternTest, ReadsTheAddressPatternAsEcmaScriptDoes) {
+    const auto& [text, matches] = GetParam();
+    EXPECT_EQ(TestPattern(AddressPattern, text), matches) << Printable(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, AddressPatternTest,
+    ::testing::Values(PatternCase{u"127.0.0.1", true}, PatternCase{u"0.0.0.0", true},
+                      PatternCase{u"255.255.255.255", true}, PatternCase{u"001.2.3.4", true},
+                      PatternCase{u"000.000.000.000", true}, PatternCase{u"199.249.250.99", true},
+                      PatternCase{u"10.20.30.40", true},
+                      // Refused.
+                      PatternCase{u"", false}, PatternCase{u"01.2.3.4", false},
+                      PatternCase{u"00.0.0.0", false}, PatternCase{u"256.1.1.1", false},
+                      PatternCase{u"1.2.3.260", false}, PatternCase{u"1.2.3", false},
+                      PatternCase{u"1.2.3.4.5", false}, PatternCase{u"1.2.3.4 ", false},
+                      PatternCase{u" 1.2.3.4", false}, PatternCase{u"1.2.3.4\n", false},
+                      PatternCase{u"1.2.3.4\r\n", false}, PatternCase{u"1.2.3.4\u2028", false},
+                      PatternCase{std::u16string(u"1.2.3.4\0", 8), false},
+                      PatternCase{u"1.2.3.a", false}, PatternCase{u"1..2.3", false},
+                      PatternCase{u"1.2.3.\uFF14", false},    // fullwidth digit four
+                      PatternCase{u"1.2.3.\u0664", false},    // Arabic-Indic digit four
+                      PatternCase{u"1.2.3.\u00B2", false}));  // superscript two
+
+TEST(TestPatternTest, FoldsAsciiCaseOnly) {
+    EXPECT_TRUE(TestPattern(u"^abc$", u"ABC"));
+    EXPECT_TRUE(TestPattern(u"^[A-C]+$", u"abc"));
+    EXPECT_FALSE(TestPattern(u"^s$", u"\u017F"));
+    EXPECT_FALSE(TestPattern(u"^k$", u"\u212A"));
+    EXPECT_FALSE(TestPattern(u"^\u00E9$", u"\u00C9"));
+}
+
+TEST(TestPatternTest, ReadsOctalEscapesInAClassAsCharacterCodes) {
+    EXPECT_TRUE(TestPattern(u"^[\\43-\\176]+$", u"#~AZaz09"));
+    EXPECT_FALSE(TestPattern(u"^[\\43-\\176]$", u"\""));    // 0x22, just below
+    EXPECT_FALSE(TestPattern(u"^[\\43-\\176]$", u"\x7F"));  // just above
+}
+
+TEST(TestPatternTest, FindsAMatchAnywhereWhenNotAnchored) {
+    EXPECT_TRUE(TestPattern(u"b", u"abc"));
+    EXPECT_FALSE(TestPattern(u"d", u"abc"));
+}
+
+TEST(TestPatternTest, HandlesBackReferencesThroughTheBacktrackingMatcher) {
+    EXPECT_TRUE(TestPattern(u"^(a+)b\\1$", u"aabaa"));
+    EXPECT_FALSE(TestPattern(u"^(a+)b\\1$", u"aaba"));
+}
+
+TEST(TestPatternTest, PatternThatDoesNotCompileIsAnError) {
+    EXPECT_THROW(TestPattern(u"^(abc$", u"abc"), PatternError);
+    EXPECT_THROW(TestPattern(u"[z-a]", u"abc"), PatternError);
+}
+
+TEST(TestPatternTest, BacktrackingGiveUpIsAnErrorNeverNoMatch) {
+    // Catastrophic backtracking with a back-reference forces the backtracking matcher.
+    const std::u16string text = std::u16string(40, u'a') + u"!";
+    try {
+        const bool matched = TestPattern(u"^(a|a)*(a|a)*(a|a)*\\1$", text);
+        EXPECT_FALSE(matched);  // only a definite answer may come back
+    } catch (const PatternError& e) {
+        EXPECT_FALSE(e.Message().empty());
+    }
+}
+
+// Inputs of a million characters get an exact answer; the benchmarks show it is fast.
+TEST(TestPatternTest, AnswersExactlyOnMillionCharacterInputs) {
+    const std::size_t n = 1'000'000;
+    const std::u16string half(n / 2, u'a');
+    EXPECT_FALSE(TestPattern(DomainPattern, half + u"." + half + u"!"));
+    EXPECT_TRUE(TestPattern(DomainPattern, half + u".ab" + half));
+
+    std::u16string dotted;
+    while (dotted.size() < n) {
+        dotted += u"a.";
+    }
+    EXPECT_FALSE(TestPattern(DomainPattern, dotted + u"!"));
+    EXPECT_TRUE(TestPattern(DomainPattern, u"abc.te" + std::u16string(n, u'#')));
+    EXPECT_FALSE(TestPattern(DomainPattern, u"abc.te" + std::u16string(n, u'#') + u"\n"));
+    EXPECT_FALSE(TestPattern(AddressPattern, std::u16string(n, u'1')));
+    EXPECT_FALSE(TestPattern(AddressPattern, u"1.2.3.4" + std::u16string(n, u'4')));
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "code_page.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "module1.h"
+#include "test_files.h"
+
+namespace torvane {
+namespace {
+
+using testing::EntryCount;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::U16;
+using testing::WriteBytes;
+
+class WriteTextFileTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string file = dir.File("hosts");
+};
+
+TEST_F(WriteTextFileTest, ResetReplacesEverythingAndAddsOneCrLf) {
+    WriteBytes(file, "old entry that must go\r\n" + std::string(100'000, 'x'));
+    ResetHostsFile(DefaultHostsText, U16(file));
+    EXPECT_EQ(ReadBytes(file), ToUtf8(DefaultHostsText) + "\r\n");
+    EXPECT_TRUE(ReadBytes(file).ends_with("localhost\r\n\r\n"));
+
+    ResetHostsFile(DefaultHostsText, U16(file));  // a second reset gives the same file
+    EXPECT_EQ(ReadBytes(file), ToUtf8(DefaultHostsText) + "\r\n");
+    EXPECT_EQ(EntryCount(dir.path()), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(WriteTextFileTest, ResetCreatesAMissingFile) {
+    ResetHostsFile(u"only", U16(file));
+    EXPECT_EQ(ReadBytes(file), "only\r\n");
+}
+
+TEST_F(WriteTextFileTest, AppendWritesInCallOrderWithoutByteOrderMark) {
+    WriteTextFile(u"first", U16(file), true);
+    WriteTextFile(u"second", U16(file), true);
+    EXPECT_EQ(ReadBytes(file), "first\r\nsecond\r\n");
+}
+
+TEST_F(WriteTextFileTest, WritesNonAsciiTextInTheSystemCodePage) {
+    WriteTextFile(u"\u4F8B\u5B50 \U0001F600 \xD800!", U16(file), false);
+    EXPECT_EQ(ReadBytes(file), "\xE4\xBE\x8B\xE5\xAD\x90 \xF0\x9F\x98\x80 \xEF\xBF\xBD!\r\n");
+}
+
+TEST_F(WriteTextFileTest, ResetKeepsModeAndReplacesTheTargetOfASymlink) {
+    const std::string target = dir.File("real-hosts");
+    WriteBytes(target, "old\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+
+    ResetHostsFile(u"new", U16(file));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link was replaced by a file";
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(WriteTextFileTest, ResetKeepsHardLinksTogether) {
+    const std::string other = dir.File("other-name");
+    WriteBytes(file, "old\n");
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    ResetHostsFile(u"new", U16(file));
+    EXPECT_EQ(ReadBytes(other), "new\r\n");
+}
+
+TEST_F(WriteTextFileTest, ResetRewritesALongerFileInPlaceWithoutLeftovers) {
+    const std::string other = dir.File("other-name");
+    WriteBytes(file, std::string(10'000, 'o'));
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);  // forces the in-place path
+    ResetHostsFile(u"short", U16(file));
+    EXPECT_EQ(ReadBytes(file), "short\r\n");
+}
+
+}  // namespace
+}  // namespace torvane
