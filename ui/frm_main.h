@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QColor>
+#include <QCursor>
+#include <QWidget>
+
+#include "hosts_path.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace torvane {
+
+// The tool's only window: two fields for the domain and the address, four buttons and the
+// link to the maker's site. It reads its fields, calls the core and shows what comes back.
+class frmMain : public QWidget {
+    Q_OBJECT
+
+  public:
+    using WebPageOpener = std::function<void(QWidget* owner, std::u16string_view address)>;
+
+    explicit frmMain(QWidget* parent = nullptr);
+
+    // Tests point the window at a file of their own instead of the system's hosts file.
+    void SetHostsPath(std::u16string path);
+    // Tests record the addresses instead of starting a browser.
+    void SetWebPageOpener(WebPageOpener opener);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    void CreateControls();
+    void SetFocusOrder();
+    void SetLinkColour(QColor colour);
+
+    void Command1Click();
+    void Command2Click();
+    void Command3Click();
+    void Command4Click();
+    void Label2Click();
+    void Label2MouseMove();
+    void Frame1MouseMove();
+    void FormMouseMove();
+
+    std::u16string hostsPath_{HostsFilePath};
+    WebPageOpener openWebPage_;
+    QCursor handPointer_;
+
+    QGroupBox* Frame1 = nullptr;
+    std::array<QLabel*, 2> Label1{};
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* Text3 = nullptr;
+    QPushButton* Command4 = nullptr;
+};
+
+}  // namespace torvane

@@ -1,0 +1,209 @@
+// The buttons against a hosts file of the test's own: adding, resetting, failing, closing.
+
+#include <memory>
+#include <string>
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QtTest>
+
+#include "errors.h"
+#include "frm_main.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "window_test_support.h"
+
+namespace {
+
+QByteArray DefaultHostsBytes() {
+    return QStringView(torvane::DefaultHostsText).toString().toUtf8();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class FrmMainActionsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void addAppendsLineAndShowsVelquistBox();
+    void addRefusedShowsMessageAndWritesNothing();
+    void addTakesMillionCharacterPasteWhole();
+    void resetRewritesWithFieldText();
+    void resetWritesWhatWasTypedIntoHiddenField();
+    void writeFailureShowsErrorAndKeepsRunning();
+    void closeButtonEndsWithoutQuestion();
+
+  private:
+    void Type(const char* field, const QString& text) {
+        QTest::keyClicks(FindControl<QLineEdit>(*window_, field), text);
+    }
+    void Click(const char* button) {
+        QTest::mouseClick(FindControl<QPushButton>(*window_, button), Qt::LeftButton);
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString hostsPath_;
+    std::unique_ptr<torvane::frmMain> window_;
+};
+
+void FrmMainActionsTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
+    window_ = std::make_unique<torvane::frmMain>();
+    window_->SetHostsPath(hostsPath_.toStdU16String());
+    window_->SetWebPageOpener([](QWidget*, std::u16string_view) {});
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void FrmMainActionsTest::cleanup() {
+    window_.reset();
+    folder_.reset();
+}
+
+void FrmMainActionsTest::addAppendsLineAndShowsVelquistBox() {
+    QVERIFY(WriteFile(hostsPath_, "127.0.0.1 localhost\r\n"));
+    Type("Text1", QStringLiteral("abc.test"));
+    Type("Text2", QStringLiteral("127.0.0.1"));
+
+    MessageBoxCatcher catcher;
+    Click("Command2");
+
+    QCOMPARE(ReadFileBytes(hostsPath_),
+             QByteArray("127.0.0.1 localhost\r\n127.0.0.1\tabc.test\r\n"));
+    QCOMPARE(catcher.Boxes().size(), 1u);
+    const ShownBox& box = catcher.Boxes().front();
+    QCOMPARE(box.title, QStringLiteral("Velquist"));
+    QCOMPARE(box.text, QStringLiteral("增加域名成功!"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY(!box.hasParent);
+    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("abc.test"));
+    QCOMPARE(FindControl<QLineEdit>(*window_, "Text2")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Torvane"));
+}
+
+void FrmMainActionsTest::addRefusedShowsMessageAndWritesNothing() {
+    Type("Text1", QStringLiteral("ab.test"));
+    Type("Text2", QStringLiteral("127.0.0.1"));
+
+    MessageBoxCatcher catcher;
+    Click("Command2");
+
+    QVERIFY(!QFile::exists(hostsPath_));
+    QCOMPARE(catcher.Boxes().size(), 1u);
+    QCOMPARE(catcher.Boxes().front().text, QStringLiteral("填写域名不正确!"));
+    QCOMPARE(catcher.Boxes().front().title, QStringLiteral("Velquist"));
+    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("ab.test"));
+}
+
+// Qt's line edit stops at 32,767 characters unless told otherwise.
+void FrmMainActionsTest::addTakesMillionCharacterPasteWhole() {
+    QString domain = QStringLiteral("abc.test");
+    domain += QString(1'000'000 - domain.size(), u'x');
+    QApplication::clipboard()->setText(domain);
+    auto* field = FindControl<QLineEdit>(*window_, "Text1");
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), 1'000'000);
+    Type("Text2", QStringLiteral("127.0.0.1"));
+
+    MessageBoxCatcher catcher;
+    Click("Command2");
+
+    QCOMPARE(catcher.Boxes().size(), 1u);
+    QCOMPARE(catcher.Boxes().front().text, QStringLiteral("增加域名成功!"));
+    QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1\t" + domain.toLatin1() + "\r\n");
+}
+
+void FrmMainActionsTest::resetRewritesWithFieldText() {
+    QVERIFY(WriteFile(hostsPath_, "10.0.0.1\told.test\r\n10.0.0.2\tolder.test\r\n"));
+
+    MessageBoxCatcher catcher;
+    Click("Command1");
+    QCOMPARE(ReadFileBytes(hostsPath_), DefaultHostsBytes() + "\r\n");
+    Click("Command1");
+    QCOMPARE(ReadFileBytes(hostsPath_), DefaultHostsBytes() + "\r\n");
+
+    QTest::qWait(50);
+    QVERIFY(catcher.Boxes().empty());
+}
+
+// Enter in the multi-line field breaks the line; the file gets CR LF for it.
+void FrmMainActionsTest::resetWritesWhatWasTypedIntoHiddenField() {
+    auto* hidden = FindControl<QPlainTextEdit>(*window_, "Text3");
+    hidden->setFocus(Qt::TabFocusReason);
+    hidden->moveCursor(QTextCursor::End);
+    QTest::keyClicks(hidden, QStringLiteral("10.0.0.1 abc.test"));
+    QTest::keyClick(hidden, Qt::Key_Return);
+    QTest::keyClicks(hidden, QStringLiteral("# end"));
+
+    Click("Command1");
+
+    QCOMPARE(ReadFileBytes(hostsPath_),
+             DefaultHostsBytes() + "10.0.0.1 abc.test\r\n# end" + "\r\n");
+}
+
+// The hosts path is a folder here, so every write fails.
+void FrmMainActionsTest::writeFailureShowsErrorAndKeepsRunning() {
+    const std::u16string folderPath = folder_->path().toStdU16String();
+    window_->SetHostsPath(folderPath);
+    QString expectedAddError;
+    try {
+        torvane::AddMapping(u"abc.test", u"127.0.0.1", folderPath);
+        QFAIL("writing to a folder did not fail");
+    } catch (const torvane::WriteError& error) {
+        expectedAddError = QString::fromStdU16String(error.Message());
+    }
+    QVERIFY(!expectedAddError.isEmpty());
+
+    Type("Text1", QStringLiteral("abc.test"));
+    Type("Text2", QStringLiteral("127.0.0.1"));
+    MessageBoxCatcher catcher;
+    Click("Command2");
+    Click("Command1");
+
+    QCOMPARE(catcher.Boxes().size(), 2u);
+    for (const ShownBox& box : catcher.Boxes()) {
+        QCOMPARE(box.title, QStringLiteral("Velquist"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(!box.text.isEmpty());
+        QVERIFY(box.text != QStringLiteral("增加域名成功!"));
+    }
+    QCOMPARE(catcher.Boxes()[0].text, expectedAddError);
+    QVERIFY(window_->isVisible());
+
+    // Still working: the next add, to a real file, succeeds.
+    window_->SetHostsPath(hostsPath_.toStdU16String());
+    Click("Command2");
+    QCOMPARE(catcher.Boxes().size(), 3u);
+    QCOMPARE(catcher.Boxes()[2].text, QStringLiteral("增加域名成功!"));
+    QCOMPARE(ReadFileBytes(hostsPath_), QByteArray("127.0.0.1\tabc.test\r\n"));
+}
+
+void FrmMainActionsTest::closeButtonEndsWithoutQuestion() {
+    MessageBoxCatcher catcher;
+    Click("Command3");
+    QTest::qWait(50);
+
+    QVERIFY(!window_->isVisible());
+    QVERIFY(QApplication::activeWindow() == nullptr);
+    QVERIFY(catcher.Boxes().empty());
+    QVERIFY(!QFile::exists(hostsPath_));
+}
+
+QTEST_MAIN(FrmMainActionsTest)
+#include "frm_main_actions_test.moc"

@@ -1,0 +1,249 @@
+// The window's frame, its controls' places, texts and fonts, and the keyboard.
+
+#include <memory>
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QtTest>
+
+#include "frm_main.h"
+#include "hosts_constants.h"
+#include "window_test_support.h"
+
+namespace {
+
+QString TextOf(const QWidget* control) {
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* field = qobject_cast<const QLineEdit*>(control)) {
+        return field->text();
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (auto* frame = qobject_cast<const QGroupBox*>(control)) {
+        return frame->title();
+    }
+    if (auto* area = qobject_cast<const QPlainTextEdit*>(control)) {
+        return area->toPlainText();
+    }
+    return QStringLiteral("<unknown control>");
+}
+
+// The document of a multi-line field holds line feeds where the hosts text has CR LF.
+QString DefaultHostsTextAsShown() {
+    return QStringView(torvane::DefaultHostsText).toString().replace(QStringLiteral("\r\n"), "\n");
+}
+
+}  // namespace
+
+class FrmMainLayoutTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void windowIsFixedTitledAndCentred();
+    void controlsSitWhereTheLayoutPutsThem_data();
+    void controlsSitWhereTheLayoutPutsThem();
+    void fieldsAndLinkUseSongFontWithGlyphs();
+    void focusStartsInDomainField();
+    void tabMovesFocusInOrder_data();
+    void tabMovesFocusInOrder();
+    void enterAndEscapeTriggerNothing_data();
+    void enterAndEscapeTriggerNothing();
+
+  private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString hostsPath_;
+    std::unique_ptr<torvane::frmMain> window_;
+    int pagesOpened_ = 0;
+};
+
+void FrmMainLayoutTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
+    pagesOpened_ = 0;
+    window_ = std::make_unique<torvane::frmMain>();
+    window_->SetHostsPath(hostsPath_.toStdU16String());
+    window_->SetWebPageOpener([this](QWidget*, std::u16string_view) { ++pagesOpened_; });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void FrmMainLayoutTest::cleanup() {
+    window_.reset();
+    folder_.reset();
+}
+
+void FrmMainLayoutTest::windowIsFixedTitledAndCentred() {
+    torvane::frmMain& window = *window_;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Torvane"));
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Torvane"));
+    QCOMPARE(window.size(), QSize(499, 125));
+    QCOMPARE(window.minimumSize(), QSize(499, 125));
+    QCOMPARE(window.maximumSize(), QSize(499, 125));
+    QVERIFY(!window.windowIcon().isNull());
+
+    const Qt::WindowFlags flags = window.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    // The frame is not known before the window is shown, so the client area may sit off
+    // centre by the frame's own width.
+    const QPoint offCentre =
+        window.geometry().center() - window.screen()->availableGeometry().center();
+    const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+                         window.geometry().top() - window.frameGeometry().top(),
+                         window.frameGeometry().right() - window.geometry().right(),
+                         window.frameGeometry().bottom() - window.geometry().bottom());
+    QVERIFY2(qAbs(offCentre.x()) <= frame.left() + frame.right() + 1 &&
+                 qAbs(offCentre.y()) <= frame.top() + frame.bottom() + 1,
+             qPrintable(QStringLiteral("off by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem_data() {
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    const QString window = QStringLiteral("window");
+    const QString frame = QStringLiteral("Frame1");
+    QTest::newRow("Frame1") << window << QRect(8, 8, 481, 105) << QString();
+    QTest::newRow("Label1(0)") << frame << QRect(16, 20, 42, 12) << QStringLiteral("域  名:");
+    QTest::newRow("Label1(1)") << frame << QRect(248, 20, 42, 12) << QStringLiteral("IP地址:");
+    QTest::newRow("Text1") << frame << QRect(64, 16, 167, 21) << QString();
+    QTest::newRow("Text2") << frame << QRect(296, 16, 167, 21) << QString();
+    QTest::newRow("Command3") << frame << QRect(373, 48, 81, 25) << QStringLiteral("关闭");
+    QTest::newRow("Command2") << frame << QRect(136, 48, 113, 25) << QStringLiteral("增加域名");
+    QTest::newRow("Command1") << frame << QRect(16, 48, 113, 25) << QStringLiteral("初始化解析");
+    QTest::newRow("Label2") << frame << QRect(360, 80, 97, 17) << QStringLiteral("站长常用工具");
+    QTest::newRow("Text3") << window << QRect(16, 168, 457, 105) << DefaultHostsTextAsShown();
+    QTest::newRow("Command4") << frame << QRect(256, 48, 113, 25) << QStringLiteral("使用帮助");
+}
+
+void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem() {
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    const auto* control = FindControl<QWidget>(*window_, QTest::currentDataTag());
+    QVERIFY(control != nullptr);
+    const QWidget* expectedParent = container == QStringLiteral("window")
+                                        ? window_.get()
+                                        : FindControl<QWidget>(*window_, "Frame1");
+    QCOMPARE(control->parentWidget(), expectedParent);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(TextOf(control), text);
+    QVERIFY(control->isVisible());
+    QVERIFY(control->isEnabled());
+}
+
+void FrmMainLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
+    const QString chinese = QStringLiteral("域名站长常用工具增加");
+    for (const char* name : {"Text1", "Text2", "Label2"}) {
+        const auto* control = FindControl<QWidget>(*window_, name);
+        QVERIFY(control != nullptr);
+        const QFont font = control->font();
+        QCOMPARE(font.families().value(0), QStringLiteral("宋体"));
+        QCOMPARE(font.pointSizeF(), 10.5);
+        const QFontMetrics metrics(font);
+        for (const QChar character : chinese) {
+            QVERIFY2(metrics.inFont(character),
+                     qPrintable(QStringLiteral("%1 lacks %2").arg(name).arg(character)));
+        }
+    }
+
+    const auto* link = FindControl<QLabel>(*window_, "Label2");
+    QVERIFY(link->font().underline());
+    QCOMPARE(link->alignment(), Qt::AlignCenter);
+    QVERIFY(!link->autoFillBackground());
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+
+    for (const char* name :
+         {"Label1(0)", "Label1(1)", "Command1", "Command2", "Command3", "Command4", "Frame1"}) {
+        QVERIFY2(!FindControl<QWidget>(*window_, name)->testAttribute(Qt::WA_SetFont), name);
+    }
+}
+
+void FrmMainLayoutTest::focusStartsInDomainField() {
+    QCOMPARE(QApplication::focusWidget(), FindControl<QWidget>(*window_, "Text1"));
+}
+
+void FrmMainLayoutTest::tabMovesFocusInOrder_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("to");
+
+    const QStringList order = {"Text1",    "Text2", "Command3", "Command2",
+                               "Command1", "Text3", "Command4"};
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString& next = order[(i + 1) % order.size()];
+        QTest::addRow("Tab from %s", qPrintable(order[i])) << order[i] << false << next;
+        QTest::addRow("Shift+Tab from %s", qPrintable(next)) << next << true << order[i];
+    }
+}
+
+void FrmMainLayoutTest::tabMovesFocusInOrder() {
+    QFETCH(QString, from);
+    QFETCH(bool, backwards);
+    QFETCH(QString, to);
+
+    auto* start = FindControl<QWidget>(*window_, qPrintable(from));
+    start->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    if (backwards) {
+        QTest::keyClick(start, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else {
+        QTest::keyClick(start, Qt::Key_Tab);
+    }
+
+    QCOMPARE(QApplication::focusWidget(), FindControl<QWidget>(*window_, qPrintable(to)));
+    QCOMPARE(FindControl<QPlainTextEdit>(*window_, "Text3")->toPlainText(),
+             DefaultHostsTextAsShown());
+}
+
+void FrmMainLayoutTest::enterAndEscapeTriggerNothing_data() {
+    QTest::addColumn<QString>("focused");
+    for (const char* name : {"Text1", "Text2", "Command1", "Command2", "Command3", "Command4"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+// Every button would leave a trace if a key fired it: a hosts file, a box, a closed window
+// or an opened page.
+void FrmMainLayoutTest::enterAndEscapeTriggerNothing() {
+    QFETCH(QString, focused);
+    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text1"), QStringLiteral("abc.test"));
+    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text2"), QStringLiteral("127.0.0.1"));
+    auto* control = FindControl<QWidget>(*window_, qPrintable(focused));
+    control->setFocus(Qt::OtherFocusReason);
+
+    MessageBoxCatcher catcher;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(control, key);
+    }
+    QTest::qWait(50);
+
+    QVERIFY(!QFile::exists(hostsPath_));
+    QVERIFY(catcher.Boxes().empty());
+    QVERIFY(window_->isVisible());
+    QCOMPARE(pagesOpened_, 0);
+    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("abc.test"));
+}
+
+QTEST_MAIN(FrmMainLayoutTest)
+#include "frm_main_layout_test.moc"

@@ -1,0 +1,134 @@
+// The site link's hover feedback and the two web pages, with mouse input sent through the
+// platform layer so that Qt picks the control under the pointer as it would for a user.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "frm_main.h"
+#include "web_addresses.h"
+#include "window_test_support.h"
+
+class FrmMainLinksTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void labelHoverSticksUntilFrameOrWindowSurface();
+    void linksOpenTheirPagesAndTouchNothingElse();
+
+  private:
+    // Moves the mouse to a point of a control, in that control's coordinates.
+    void MoveOver(const char* control, QPoint point) {
+        QTest::mouseMove(FindControl<QWidget>(*window_, control), point);
+    }
+    void MoveOverCentre(const char* control) {
+        MoveOver(control, FindControl<QWidget>(*window_, control)->rect().center());
+    }
+    QColor LinkColour() const {
+        return FindControl<QLabel>(*window_, "Label2")->palette().color(QPalette::WindowText);
+    }
+    bool WindowShowsHand() const {
+        const QCursor pointer = window_->cursor();
+        return window_->testAttribute(Qt::WA_SetCursor) && pointer.shape() == Qt::BitmapCursor &&
+               pointer.hotSpot() == QPoint(12, 3) && pointer.pixmap().size() == QSize(32, 32);
+    }
+    bool WindowShowsDefaultPointer() const { return window_->cursor().shape() == Qt::ArrowCursor; }
+
+    struct OpenedPage {
+        QWidget* owner;
+        std::u16string address;
+    };
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString hostsPath_;
+    std::unique_ptr<torvane::frmMain> window_;
+    std::vector<OpenedPage> opened_;
+};
+
+void FrmMainLinksTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
+    opened_.clear();
+    window_ = std::make_unique<torvane::frmMain>();
+    window_->SetHostsPath(hostsPath_.toStdU16String());
+    window_->SetWebPageOpener([this](QWidget* owner, std::u16string_view address) {
+        opened_.push_back({owner, std::u16string(address)});
+    });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void FrmMainLinksTest::cleanup() {
+    window_.reset();
+    folder_.reset();
+}
+
+void FrmMainLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
+    const QColor start(0, 0, 192);
+    const QColor hover(255, 0, 0);
+    const QColor rest(0, 0, 255);
+    QCOMPARE(LinkColour(), start);
+    QVERIFY(WindowShowsDefaultPointer());
+
+    MoveOverCentre("Label2");
+    QCOMPARE(LinkColour(), hover);
+    QVERIFY(WindowShowsHand());
+    QVERIFY(!FindControl<QLabel>(*window_, "Label2")->testAttribute(Qt::WA_SetCursor));
+
+    // Buttons, fields and the other labels have no mouse-move handling.
+    for (const char* control : {"Command3", "Command2", "Text2", "Text1", "Label1(0)"}) {
+        MoveOverCentre(control);
+        QVERIFY2(LinkColour() == hover, control);
+        QVERIFY2(WindowShowsHand(), control);
+    }
+
+    // A bare spot of the frame, between the labels and the buttons.
+    MoveOver("Frame1", QPoint(8, 40));
+    QCOMPARE(LinkColour(), rest);
+    QVERIFY(WindowShowsDefaultPointer());
+
+    MoveOverCentre("Label2");
+    QCOMPARE(LinkColour(), hover);
+    QVERIFY(WindowShowsHand());
+
+    // The window's own surface, left of the frame.
+    QTest::mouseMove(window_.get(), QPoint(3, 60));
+    QCOMPARE(LinkColour(), rest);
+    QVERIFY(WindowShowsDefaultPointer());
+
+    QTest::mouseMove(window_.get(), QPoint(4, 61));
+    QCOMPARE(LinkColour(), rest);
+    QVERIFY(WindowShowsDefaultPointer());
+}
+
+void FrmMainLinksTest::linksOpenTheirPagesAndTouchNothingElse() {
+    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text1"), QStringLiteral("abc.test"));
+    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text2"), QStringLiteral("127.0.0.1"));
+
+    QTest::mouseClick(FindControl<QPushButton>(*window_, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QLabel>(*window_, "Label2"), Qt::LeftButton);
+
+    QCOMPARE(opened_.size(), 2u);
+    QCOMPARE(opened_[0].address, std::u16string(u"http://www.velquist.example/tool/Host.htm"));
+    QCOMPARE(opened_[1].address, std::u16string(u"http://www.velquist.example/"));
+    QCOMPARE(opened_[0].owner, window_.get());
+    QCOMPARE(opened_[1].owner, window_.get());
+    QCOMPARE(std::u16string(torvane::HelpPageUrl), opened_[0].address);
+    QCOMPARE(std::u16string(torvane::SiteHomeUrl), opened_[1].address);
+
+    QVERIFY(!QFile::exists(hostsPath_));
+    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("abc.test"));
+    QCOMPARE(FindControl<QLineEdit>(*window_, "Text2")->text(), QStringLiteral("127.0.0.1"));
+}
+
+QTEST_MAIN(FrmMainLinksTest)
+#include "frm_main_links_test.moc"
