@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# End-to-end test of the built torvane binary in a real X server.
+#
+# Runs the window under Xvfb and openbox inside a private mount namespace, with a temporary
+# file bind-mounted over /etc/hosts, and drives it with xdotool: add a mapping, reset the
+# hosts file, follow the site link (a fake xdg-open records the address), close the window.
+#
+# Usage: window_e2e.sh path/to/torvane
+# Needs root for the mount namespace. Without root or a needed tool it fails; with
+# TORVANE_E2E_ALLOW_SKIP=1 it exits 77 (skipped) instead. TORVANE_E2E_KEEP=1 keeps the
+# screenshot and logs also when the test passes.
+
+set -u
+
+readonly expected_site_url="http://www.velquist.example/"
+readonly wait_seconds=10
+
+say() { printf '%s\n' "$*"; }
+
+cannot_run() {
+    say "window_e2e: cannot run: $*"
+    if [[ "${TORVANE_E2E_ALLOW_SKIP:-}" == 1 ]]; then
+        say "SKIP (TORVANE_E2E_ALLOW_SKIP=1)"
+        exit 77
+    fi
+    say "FAIL (set TORVANE_E2E_ALLOW_SKIP=1 to skip where this test cannot run)"
+    exit 1
+}
+
+# ---------------------------------------------------------------------------------------------
+# Outside the namespace: check what the test needs, run it in a private mount namespace, and
+# make sure the machine's own hosts file came out untouched.
+if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
+    binary="${1:-}"
+    if [[ -z "$binary" || ! -x "$binary" ]]; then
+        say "FAIL: no executable torvane binary given ('$binary')"
+        exit 1
+    fi
+    [[ "$(id -u)" == 0 ]] || cannot_run "needs root for 'unshare -m' and 'mount --bind'"
+    for tool in unshare mount Xvfb openbox xdotool xdpyinfo xwininfo xprop import cmp timeout; do
+        command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
+    done
+    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here (no CAP_SYS_ADMIN?)"
+    [[ -e /etc/hosts ]] || cannot_run "/etc/hosts does not exist, nothing to bind-mount over"
+
+    hosts_names_in_etc() { find /etc -maxdepth 1 -iname '*hosts*' | sort; }
+    hosts_before="$(sha256sum /etc/hosts)"
+    etc_hosts_names_before="$(hosts_names_in_etc)"
+
+    TORVANE_E2E_INSIDE=1 unshare -m --propagation private bash "$0" "$(realpath "$binary")"
+    status=$?
+
+    if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
+        say "FAIL: the machine's real /etc/hosts changed during the test"
+        status=1
+    elif [[ "$(hosts_names_in_etc)" != "$etc_hosts_names_before" ]]; then
+        say "FAIL: the test left files beside the real /etc/hosts"
+        status=1
+    else
+        say "ok: the machine's real /etc/hosts is unchanged"
+    fi
+    if ((status == 0)); then say "PASS: window_e2e"; else say "FAIL: window_e2e"; fi
+    exit "$status"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Inside the private mount namespace.
+binary="$1"
+failures=0
+started_pids=()
+tmp="$(mktemp -d -t torvane-e2e.XXXXXX)"
+
+pass() { say "ok: $*"; }
+fail() {
+    say "FAIL: $*"
+    failures=$((failures + 1))
+}
+check() {
+    local what="$1"
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+give_up() {
+    fail "$*"
+    exit 1
+}
+
+screenshot() {
+    [[ -n "${DISPLAY:-}" ]] && import -display "$DISPLAY" -window root "$1" 2>/dev/null
+}
+
+cleanup() {
+    local status=$?
+    ((failures > 0)) && status=1
+    if ((status != 0)) && [[ ! -e "$tmp/e2e.png" ]]; then
+        screenshot "$tmp/e2e.png"
+    fi
+    local pid
+    for pid in "${started_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${started_pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    umount /etc/hosts 2>/dev/null
+    if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
+        rm -rf "$tmp"
+    else
+        ((status != 0)) && say "$failures failed checks"
+        say "kept for diagnosis: $tmp"
+        say "  screenshot: $tmp/e2e.png, program output: $tmp/torvane.log"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Polls a command every 0.1 s for up to wait_seconds. Every xdotool call that waits for
+# something has a timeout as well, so the test never hangs.
+wait_for() {
+    local tries=$((wait_seconds * 10))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- The hosts file ---------------------------------------------------------------------------
+hosts="$tmp/hosts"
+printf '# e2e starting content\n10.1.2.3\toriginal-entry.test\n' >"$hosts"
+cp "$hosts" "$tmp/hosts.original"
+mount --bind "$hosts" /etc/hosts || give_up "bind-mount a temporary file over /etc/hosts"
+check "/etc/hosts shows the temporary file after the bind mount" cmp -s /etc/hosts "$tmp/hosts.original"
+((failures == 0)) || exit 1
+
+# --- X server and window manager ---------------------------------------------------------------
+display_up() { xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
+server_alive() { kill -0 "$xvfb_pid" 2>/dev/null; }
+# The lock file names the server that won the display number; a display that answers may
+# belong to another test that started at the same moment.
+server_ours() { [[ "$(tr -d ' \n' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null)" == "$xvfb_pid" ]]; }
+server_ready() { (display_up && server_ours) || ! server_alive; }
+
+xvfb_pid=
+for number in $(seq 93 140); do
+    [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]] && continue
+    export DISPLAY=":$number"
+    Xvfb "$DISPLAY" -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
+        >"$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    started_pids+=("$xvfb_pid")
+    wait_for server_ready
+    if server_alive && display_up && server_ours; then
+        break
+    fi
+    # Another server took this number between our check and the start: try the next.
+    kill "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+done
+[[ -n "$xvfb_pid" ]] || give_up "start Xvfb on a free display"
+pass "Xvfb runs on display $DISPLAY"
+
+openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+started_pids+=("$!")
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for wm_ready || give_up "openbox manages the display"
+pass "openbox manages the display"
+
+# --- A fake xdg-open that records what it is asked to open -------------------------------------
+mkdir -p "$tmp/bin" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+record="$tmp/xdg-open.record"
+cat >"$tmp/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>'$record'
+EOF
+chmod +x "$tmp/bin/xdg-open"
+
+# --- The program ---------------------------------------------------------------------------------
+env -u WAYLAND_DISPLAY -u BROWSER -u DEFAULT_BROWSER -u QT_SCALE_FACTOR \
+    -u QT_SCREEN_SCALE_FACTORS -u SESSION_MANAGER \
+    PATH="$tmp/bin:$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$binary" >"$tmp/torvane.log" 2>&1 &
+app_pid=$!
+started_pids+=("$app_pid")
+
+# Prints the first visible window whose name matches, waiting up to $2 seconds for it.
+find_visible_window() {
+    timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+window="$(find_visible_window '^Torvane$' 20)"
+[[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears within 20s"
+wait_for window_viewable "$window" || give_up "the Torvane window becomes viewable"
+pass "a window titled 'Torvane' appears"
+# Give the first paint and the window manager's focus a moment before input arrives.
+sleep 0.5
+timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
+
+title="$(xdotool getwindowname "$window")"
+check "the window title is exactly 'Torvane' (got '$title')" test "$title" == Torvane
+
+size="$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')"
+check "the client area is 499x125 (got $size)" test "$size" == 499x125
+
+# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it.
+frame_x=8
+frame_y=8
+click_at() {
+    timeout 5 xdotool mousemove --sync --window "$window" $((frame_x + $1)) $((frame_y + $2)) click 1
+}
+click_text1() { click_at $((64 + 83)) $((16 + 10)); }
+click_text2() { click_at $((296 + 83)) $((16 + 10)); }
+click_command1() { click_at $((16 + 56)) $((48 + 12)); }
+click_command2() { click_at $((136 + 56)) $((48 + 12)); }
+click_command3() { click_at $((373 + 40)) $((48 + 12)); }
+click_label2() { click_at $((360 + 48)) $((80 + 8)); }
+
+file_changed_from() { ! cmp -s "$hosts" "$1"; }
+process_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# --- Add a mapping ---------------------------------------------------------------------------------
+click_text1
+xdotool type --delay 30 abc.test
+click_text2
+xdotool type --delay 30 127.0.0.1
+click_command2
+
+box="$(find_visible_window '^Velquist$' "$wait_seconds")"
+check "a message box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+
+{
+    cat "$tmp/hosts.original"
+    printf '127.0.0.1\tabc.test\r\n'
+} >"$tmp/hosts.expected-add"
+check "the hosts file is the old content plus '127.0.0.1<TAB>abc.test<CR><LF>'" \
+    cmp -s "$hosts" "$tmp/hosts.expected-add"
+
+if [[ -n "$box" ]]; then
+    timeout 5 xdotool windowactivate --sync "$box" 2>/dev/null
+    xdotool key --clearmodifiers Return
+    check "Return dismisses the message box" wait_for no_visible_window '^Velquist$'
+fi
+
+# --- Reset the hosts file --------------------------------------------------------------------------
+cp "$hosts" "$tmp/hosts.before-reset"
+click_command1
+wait_for file_changed_from "$tmp/hosts.before-reset"
+
+reset_shape_ok() {
+    # Seventeen "#" lines, an empty line, the loopback entry and the extra empty line,
+    # every line ended by CR LF.
+    awk '
+        { if (substr($0, length($0), 1) != "\r") bad = 1; line = substr($0, 1, length($0) - 1) }
+        NR <= 17 && substr(line, 1, 1) != "#" { bad = 1 }
+        NR == 18 && line != "" { bad = 1 }
+        NR == 19 && line != "127.0.0.1       localhost" { bad = 1 }
+        NR == 20 && line != "" { bad = 1 }
+        END { exit (bad || NR != 20) }
+    ' "$hosts"
+}
+ends_with_loopback() {
+    test "$(tail -c 29 "$hosts" | od -An -c | tr -s ' \n' ' ')" == \
+        "$(printf '127.0.0.1       localhost\r\n\r\n' | od -An -c | tr -s ' \n' ' ')"
+}
+no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
+check "after 初始化解析 the file starts with '#' lines and has the stock layout" reset_shape_ok
+check "after 初始化解析 the file ends with '127.0.0.1       localhost<CR><LF><CR><LF>'" \
+    ends_with_loopback
+check "after 初始化解析 none of the old content is left" no_old_content
+sleep 0.5 # a box would show right after the write
+check "no message box follows the reset" no_visible_window '^Velquist$'
+
+# --- The site link ----------------------------------------------------------------------------------
+cp "$hosts" "$tmp/hosts.before-link"
+click_label2
+record_has_url() { grep -qxF "$expected_site_url" "$record" 2>/dev/null; }
+wait_for record_has_url
+check "clicking 站长常用工具 runs xdg-open with $expected_site_url (got '$(cat "$record" 2>/dev/null)')" \
+    record_has_url
+check "the link leaves the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-link"
+
+# --- Close ---------------------------------------------------------------------------------------------
+screenshot "$tmp/e2e.png"
+click_command3
+if wait_for process_ended; then
+    wait "$app_pid"
+    app_status=$?
+    check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0
+else
+    fail "clicking 关闭 ends the program within ${wait_seconds}s"
+fi
+
+((failures == 0))
