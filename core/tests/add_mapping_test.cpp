@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "code_page.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "test_files.h"
@@ -31,6 +34,10 @@ struct MessageCase {
     std::u16string address;
     std::u16string_view message;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << '"' << ToUtf8(c.domain) << "\", \"" << ToUtf8(c.address) << '"';
+}
 
 class AddMappingMessageTest : public AddMappingTest,
                               public ::testing::WithParamInterface<MessageCase> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "errors.h"
@@ -20,10 +22,16 @@ std::string Printable(const std::u16string& text) {
         if (c >= 0x20 && c < 0x7F) {
             out.push_back(static_cast<char>(c));
         } else {
-            out += "\\u" + std::to_string(static_cast<unsigned>(c));
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+            out += code;
         }
     }
     return text.size() > 40 ? out + "...(" + std::to_string(text.size()) + " chars)" : out;
+}
+
+void PrintTo(const PatternCase& c, std::ostream* out) {
+    *out << '"' << Printable(c.text) << (c.matches ? "\" matches" : "\" does not match");
 }
 
 class DomainPatternTest : public ::testing::TestWithParam<PatternCase> {};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 
 #include "code_page.h"
 #include "errors.h"
@@ -41,6 +42,13 @@ struct FaultCase {
     std::function<std::string(const TempDir&)> make;  // returns the path to write
     std::errc reason;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(Operation operation, std::ostream* out) {
+    *out << (operation == Operation::Add ? "add" : "reset");
+}
 
 class WriteFaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, Operation>> {};
 
