@@ -49,12 +49,19 @@ class FdGuard {
     int fd_;
 };
 
-void LockExclusive(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
+// Opens the file (creating it if missing) and waits for its exclusive advisory lock. The
+// caller owns the returned descriptor.
+int OpenLocked(std::u16string_view path, const std::string& native, int flags) {
+    FdGuard fd(::open(native.c_str(), flags | O_CREAT | O_CLOEXEC, kNewFileMode));
+    if (fd.get() < 0) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
-            throw std::system_error(LastError());
+            ThrowWriteError(path, FileStep::Lock, LastError());
         }
     }
+    return fd.release();
 }
 
 // Writes everything from offset (or at the end with O_APPEND when offset < 0); returns the
@@ -110,15 +117,7 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 void RewriteInPlace(std::u16string_view path, const std::string& native, std::string_view bytes) {
-    FdGuard fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
-    if (fd.get() < 0) {
-        ThrowWriteError(path, FileStep::Open, LastError());
-    }
-    try {
-        LockExclusive(fd.get());
-    } catch (const std::system_error& e) {
-        ThrowWriteError(path, FileStep::Lock, e.code());
-    }
+    FdGuard fd(OpenLocked(path, native, O_WRONLY));
     if (const auto error = WriteAll(fd.get(), bytes, 0)) {
         ThrowWriteError(path, FileStep::Write, error);
     }
@@ -183,17 +182,9 @@ AppendableFile::AppendableFile(std::u16string_view path) : path_(path), handle_(
     // A reset may move a new file into place while we wait for the lock; the lock only
     // counts on the file that the path still names.
     for (;;) {
-        FdGuard fd(::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));
-        if (fd.get() < 0) {
-            ThrowWriteError(path_, FileStep::Open, LastError());
-        }
-        try {
-            LockExclusive(fd.get());
-        } catch (const std::system_error& e) {
-            ThrowWriteError(path_, FileStep::Lock, e.code());
-        }
-        struct stat opened {
-        }, named{};
+        FdGuard fd(OpenLocked(path_, native, O_RDWR | O_APPEND));
+        struct stat opened {};
+        struct stat named {};
         if (::fstat(fd.get(), &opened) != 0) {
             ThrowWriteError(path_, FileStep::Open, LastError());
         }
