@@ -52,10 +52,14 @@ TEST_F(WriteTextFileTest, WritesNonAsciiTextInTheSystemCodePage) {
     EXPECT_EQ(ReadBytes(file), "\xE4\xBE\x8B\xE5\xAD\x90 \xF0\x9F\x98\x80 \xEF\xBF\xBD!\r\n");
 }
 
-TEST_F(WriteTextFileTest, ResetKeepsModeAndReplacesTheTargetOfASymlink) {
+TEST_F(WriteTextFileTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
     const std::string target = dir.File("real-hosts");
     WriteBytes(target, "old\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;  // only root can give the file away
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
     ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
 
     ResetHostsFile(u"new", U16(file));
@@ -65,6 +69,8 @@ TEST_F(WriteTextFileTest, ResetKeepsModeAndReplacesTheTargetOfASymlink) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
 }
 
 TEST_F(WriteTextFileTest, ResetKeepsHardLinksTogether) {
