@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts_constants.h"
@@ -75,6 +80,34 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
             EXPECT_EQ(seen.count(expected), 1u) << expected;
         }
     }
+}
+
+// An append that waited for the lock while a reset moved a new file into place must land in
+// the new file, not in the old one that no name leads to any more.
+TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsReplacedWritesToTheNewFile) {
+    TempDir dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string replacement = dir.File("replacement");
+    WriteBytes(hosts, "old\n");
+    WriteBytes(replacement, "new\n");
+
+    const int held = ::open(hosts.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(held);  // an inherited copy would keep the lock alive
+        ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the child waits on the lock
+    ASSERT_EQ(std::rename(replacement.c_str(), hosts.c_str()), 0);
+    ::close(held);  // releases the lock on the old file
+
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(hosts), "new\n1.2.3.4\tabc.test\r\n");
 }
 
 }  // namespace
