@@ -9,7 +9,7 @@
 
 namespace torvane {
 
-enum class FileStep { Open, Lock, Write, Replace, Close };
+enum class FileStep { Open, Lock, Write, Close };
 
 // Builds the user-facing message for a failed step and throws it as WriteError.
 [[noreturn]] void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code reason);

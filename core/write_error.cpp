@@ -13,8 +13,6 @@ std::u16string_view StepText(FileStep step) {
             return u"无法锁定文件";
         case FileStep::Write:
             return u"无法写入数据";
-        case FileStep::Replace:
-            return u"无法替换原文件";
         case FileStep::Close:
             return u"无法关闭文件";
     }

@@ -37,10 +37,6 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
     }
 }
 
-bool Exists(const std::string& path) {
-    return std::filesystem::exists(std::filesystem::symlink_status(path));
-}
-
 std::u16string U16(std::string_view ascii) {
     return {ascii.begin(), ascii.end()};
 }

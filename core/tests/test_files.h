@@ -22,7 +22,6 @@ class TempDir {
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
-bool Exists(const std::string& path);
 std::u16string U16(std::string_view ascii);
 
 // Files in a directory, to prove that no temporary file was left behind.
