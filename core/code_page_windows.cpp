@@ -1,9 +1,9 @@
+#include "code_page.h"
+
 #include <windows.h>
 
 #include <climits>
 #include <stdexcept>
-
-#include "code_page.h"
 
 namespace torvane {
 

@@ -1,3 +1,5 @@
+#include "file_access.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,13 +11,12 @@
 #include <utility>
 
 #include "code_page.h"
-#include "file_access.h"
 
 namespace torvane {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t NewFileMode = 0644;
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
@@ -52,7 +53,7 @@ class FdGuard {
 // Opens the file (creating it if missing) and waits for its exclusive advisory lock. The
 // caller owns the returned descriptor.
 int OpenLocked(std::u16string_view path, const std::string& native, int flags) {
-    FdGuard fd(::open(native.c_str(), flags | O_CREAT | O_CLOEXEC, kNewFileMode));
+    FdGuard fd(::open(native.c_str(), flags | O_CREAT | O_CLOEXEC, NewFileMode));
     if (fd.get() < 0) {
         ThrowWriteError(path, FileStep::Open, LastError());
     }

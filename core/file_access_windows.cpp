@@ -1,3 +1,5 @@
+#include "file_access.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <utility>
 
 #include "code_page.h"
-#include "file_access.h"
 
 namespace torvane {
 

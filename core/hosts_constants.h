@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "hosts_path.h"
-
 namespace torvane {
 
 // Stock hosts contents written by a reset; every line ends in CR LF.

@@ -4,21 +4,27 @@
 #include <limits>
 #include <utility>
 
+#include <QEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
+#include <QStringList>
 
+#include "errors.h"
 #include "hosts_constants.h"
+#include "hosts_file.h"
 #include "open_web_page.h"
-#include "song_font.h"
-#include "twips.h"
+#include "show_message.h"
+#include "web_addresses.h"
 
 namespace torvane {
 
@@ -31,8 +37,33 @@ constexpr Qt::WindowFlags FixedWindowFlags = Qt::Window | Qt::CustomizeWindowHin
 
 constexpr QPoint HandHotSpot(12, 3);
 
-// The colour of the site link until the mouse first passes over the frame or the window.
+// The site link starts in its own blue until the mouse first passes over the frame or the
+// window; from then on it is red under the mouse and brighter blue elsewhere.
 const QColor LinkStartColour(0, 0, 192);
+const QColor LinkHoverColour(255, 0, 0);
+const QColor LinkRestColour(0, 0, 255);
+
+// The window's layout is given in twips; at 96 dots per inch 15 twips make one pixel.
+// Qt's logical pixels keep that ratio on screens of any density.
+constexpr int TwipsToPixels(int twips) {
+    constexpr int twipsPerPixel = 15;
+    return (2 * twips + twipsPerPixel) / (2 * twipsPerPixel);
+}
+
+constexpr QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+// "宋体" at 10.5 pt, the font of the input fields and the site link. Where SimSun is not
+// installed, a CJK font that has the glyphs stands in, so the texts never show boxes.
+QFont SongFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(10.5);
+    return font;
+}
 
 template <typename Control>
 Control* Place(Control* control, const char* name, QRect geometry) {
@@ -63,6 +94,21 @@ QPushButton* NewButton(QWidget* container, const char* name, const QString& capt
     return button;
 }
 
+bool IsClick(const QWidget* control, const QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    return mouse->button() == Qt::LeftButton &&
+           control->rect().contains(mouse->position().toPoint());
+}
+
+// The field's document keeps bare line feeds; the hosts file gets the CR LF that the user
+// sees as line breaks.
+std::u16string WithCrLf(QString text) {
+    return text.replace(u'\n', QStringLiteral("\r\n")).toStdU16String();
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -89,7 +135,7 @@ void frmMain::SetWebPageOpener(WebPageOpener opener) {
     openWebPage_ = std::move(opener);
 }
 
-// Created in focus order; Text3 lies below the client area and is never seen.
+// Text3 lies below the client area and is never seen.
 void frmMain::CreateControls() {
     Frame1 = Place(new QGroupBox(this), "Frame1", TwipsRect(120, 120, 7215, 1575));
     Frame1->setFocusPolicy(Qt::NoFocus);
@@ -136,11 +182,87 @@ void frmMain::CreateControls() {
     connect(Command4, &QPushButton::clicked, this, &frmMain::Command4Click);
 }
 
+// The one place that sets the focus order; the layout test pins it.
 void frmMain::SetFocusOrder() {
     QWidget* const order[] = {Text1, Text2, Command3, Command2, Command1, Text3, Command4};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label2 && event->type() == QEvent::MouseMove) {
+        Label2MouseMove();
+        return true;
+    }
+    if (watched == Label2 && IsClick(Label2, event)) {
+        Label2Click();
+        return true;
+    }
+    if (watched == Frame1 && event->type() == QEvent::MouseMove) {
+        Frame1MouseMove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* /*event*/) {
+    FormMouseMove();
+}
+
+void frmMain::SetLinkColour(QColor colour) {
+    QPalette palette = Label2->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    Label2->setPalette(palette);
+}
+
+// A failed reset is reported; success says nothing.
+void frmMain::Command1Click() {
+    try {
+        ResetHostsFile(WithCrLf(Text3->toPlainText()), hostsPath_);
+    } catch (const Error& error) {
+        ShowError(error.Message());
+    }
+}
+
+void frmMain::Command2Click() {
+    std::u16string message;
+    try {
+        message =
+            AddMapping(Text1->text().toStdU16String(), Text2->text().toStdU16String(), hostsPath_);
+    } catch (const Error& error) {
+        ShowError(error.Message());
+        return;
+    }
+    ShowMessage(message);
+}
+
+void frmMain::Command3Click() {
+    close();
+}
+
+void frmMain::Command4Click() {
+    openWebPage_(this, HelpPageUrl);
+}
+
+void frmMain::Label2Click() {
+    openWebPage_(this, SiteHomeUrl);
+}
+
+// The pointer belongs to the window, so it stays the hand over a button or a field until
+// the mouse next crosses the frame or the window's surface.
+void frmMain::Label2MouseMove() {
+    SetLinkColour(LinkHoverColour);
+    setCursor(handPointer_);
+}
+
+void frmMain::Frame1MouseMove() {
+    SetLinkColour(LinkRestColour);
+    unsetCursor();
+}
+
+void frmMain::FormMouseMove() {
+    Frame1MouseMove();
 }
 
 }  // namespace torvane

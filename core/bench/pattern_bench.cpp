@@ -25,7 +25,7 @@ struct BenchPattern {
 
 // The address pattern cannot match a long text, so its plain input is a long run of dotted
 // numbers; at 10 characters it is a valid address.
-constexpr std::array<BenchPattern, 2> kPatterns{{
+constexpr std::array<BenchPattern, 2> Patterns{{
     {"Domain", DomainPattern, u"abc.test", u"/path-0123"},
     {"Address", AddressPattern, u"", u"12.34.56.78."},
 }};
@@ -67,17 +67,11 @@ struct InputShape {
     InputMaker make;
 };
 
-constexpr std::array<InputShape, 3> kShapes{{
+constexpr std::array<InputShape, 3> Shapes{{
     {"Plain", PlainInput},
     {"DotRun", DotRunInput},
     {"SplitDot", SplitDotInput},
 }};
-
-constexpr std::array<std::int64_t, 3> kLengths{10, 1'000, 1'000'000};
-
-std::string CaseName(const BenchPattern& pattern, const InputShape& shape) {
-    return std::string("TestPattern/") + pattern.name + "/" + shape.name;
-}
 
 void MatchPattern(benchmark::State& state, const BenchPattern& pattern, const InputShape& shape) {
     const auto length = static_cast<std::size_t>(state.range(0));
@@ -93,38 +87,28 @@ void MatchPattern(benchmark::State& state, const BenchPattern& pattern, const In
         benchmark::DoNotOptimize(matched);
     }
     state.SetLabel(matched ? "match" : "no match");
-    state.counters["chars/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(length),
-                           benchmark::Counter::kIsRate);
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
 }  // namespace
 
-void RegisterPatternBenchmarks() {
-    for (const BenchPattern& pattern : kPatterns) {
-        for (const InputShape& shape : kShapes) {
-            auto* bench = benchmark::RegisterBenchmark(CaseName(pattern, shape).c_str(),
-                                                       [&pattern, &shape](benchmark::State& state) {
-                                                           MatchPattern(state, pattern, shape);
-                                                       });
-            for (const std::int64_t length : kLengths) {
-                bench->Arg(length);
-            }
-            bench->Unit(benchmark::kMicrosecond);
+void RegisterPatternBenchmarks(GoalReporter& goals) {
+    for (const BenchPattern& pattern : Patterns) {
+        for (const InputShape& shape : Shapes) {
+            const std::string name = std::string("TestPattern/") + pattern.name + "/" + shape.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [&pattern, &shape](benchmark::State& state) {
+                                             MatchPattern(state, pattern, shape);
+                                         })
+                ->RangeMultiplier(10)
+                ->Range(1'000, 1'000'000)
+                ->Complexity(benchmark::oN)
+                ->Unit(benchmark::kMicrosecond);
+            goals.AddRatioGoal(name + ": 1,000,000 vs 1,000 chars", name + "/1000000",
+                               name + "/1000", 2000, GoalReporter::Clock::Cpu);
         }
     }
-}
-
-std::vector<RatioGoal> PatternGoals() {
-    std::vector<RatioGoal> goals;
-    for (const BenchPattern& pattern : kPatterns) {
-        for (const InputShape& shape : kShapes) {
-            const std::string name = CaseName(pattern, shape);
-            goals.push_back({name + ": 1,000,000 vs 1,000 chars", name + "/1000000", name + "/1000",
-                             2000, Clock::Cpu});
-        }
-    }
-    return goals;
 }
 
 }  // namespace torvane::bench

@@ -5,28 +5,28 @@
 #include "code_page.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
-#include "test_files.h"
+#include "temp_folder.h"
 
 namespace torvane {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::U16;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::U16;
+using testsupport::WriteBytes;
 
-constexpr std::string_view kExisting = "127.0.0.1\tlocalhost\r\n";
+constexpr std::string_view Existing = "127.0.0.1\tlocalhost\r\n";
 
 class AddMappingTest : public ::testing::Test {
   protected:
-    AddMappingTest() { WriteBytes(hosts, kExisting); }
+    AddMappingTest() { WriteBytes(hosts_, Existing); }
 
     std::u16string Add(std::u16string_view domain, std::u16string_view address) {
-        return AddMapping(domain, address, U16(hosts));
+        return AddMapping(domain, address, U16(hosts_));
     }
 
-    TempDir dir;
-    std::string hosts = dir.File("hosts");
+    TempFolder dir_;
+    std::string hosts_ = dir_.File("hosts");
 };
 
 struct MessageCase {
@@ -47,11 +47,11 @@ TEST_P(AddMappingMessageTest, ReturnsTheFirstFailingChecksMessage) {
     const auto& [domain, address, message] = GetParam();
     EXPECT_EQ(Add(domain, address), message);
     if (message == MappingAddedMessage) {
-        EXPECT_EQ(ReadBytes(hosts).substr(kExisting.size()),
+        EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
                   std::string(address.begin(), address.end()) + "\t" +
                       std::string(domain.begin(), domain.end()) + "\r\n");
     } else {
-        EXPECT_EQ(ReadBytes(hosts), kExisting);
+        EXPECT_EQ(ReadBytes(hosts_), Existing);
     }
 }
 
@@ -76,14 +76,14 @@ TEST_F(AddMappingTest, AppendsAddressTabDomainCrLfAfterTheOldContent) {
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);  // no de-duplication
     ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts), std::string(kExisting) +
-                                    "127.0.0.1\tabc.test\r\n"
-                                    "127.0.0.1\tabc.test\r\n"
-                                    "10.0.0.2\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts_), std::string(Existing) +
+                                     "127.0.0.1\tabc.test\r\n"
+                                     "127.0.0.1\tabc.test\r\n"
+                                     "10.0.0.2\tabc.test\r\n");
 }
 
 TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {
-    const std::string fresh = dir.File("new-hosts");
+    const std::string fresh = dir_.File("new-hosts");
     ASSERT_EQ(AddMapping(u"abc.test", u"127.0.0.1", U16(fresh)), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(fresh), "127.0.0.1\tabc.test\r\n");
 }
@@ -91,10 +91,10 @@ TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {
 // Without the extra break the new mapping would run into the old last entry.
 TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
     for (const std::string_view old : {"127.0.0.1 localhost", "x\r", "\n", "\r\n", "#"}) {
-        WriteBytes(hosts, old);
+        WriteBytes(hosts_, old);
         ASSERT_EQ(Add(u"abc.test", u"1.2.3.4"), MappingAddedMessage);
         const bool endsInLf = old.back() == '\n';
-        EXPECT_EQ(ReadBytes(hosts),
+        EXPECT_EQ(ReadBytes(hosts_),
                   std::string(old) + (endsInLf ? "" : "\r\n") + "1.2.3.4\tabc.test\r\n")
             << old;
     }
@@ -103,7 +103,7 @@ TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
 TEST_F(AddMappingTest, TakesVeryLongInputsWhole) {
     const std::u16string longDomain = u"abc.test" + std::u16string(1'000'000, u'x');
     ASSERT_EQ(Add(longDomain, u"1.2.3.4"), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts).size(), kExisting.size() + 8 + longDomain.size() + 2);
+    EXPECT_EQ(ReadBytes(hosts_).size(), Existing.size() + 8 + longDomain.size() + 2);
 
     EXPECT_EQ(Add(std::u16string(1'000'000, u'a'), u"1.2.3.4"), DomainInvalidMessage);
     EXPECT_EQ(Add(u"abc.test", std::u16string(1'000'000, u'1')), AddressInvalidMessage);
@@ -112,7 +112,7 @@ TEST_F(AddMappingTest, TakesVeryLongInputsWhole) {
 TEST_F(AddMappingTest, KeepsTheDomainExactlyAsTyped) {
     // A tab or a "#" in the tail is printable ASCII the pattern accepts; it goes in verbatim.
     ASSERT_EQ(Add(u"Abc.Test/~#x", u"1.2.3.4"), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts).substr(kExisting.size()), "1.2.3.4\tAbc.Test/~#x\r\n");
+    EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()), "1.2.3.4\tAbc.Test/~#x\r\n");
 }
 
 }  // namespace

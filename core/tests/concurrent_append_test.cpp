@@ -14,29 +14,29 @@
 
 #include "hosts_constants.h"
 #include "hosts_file.h"
-#include "test_files.h"
+#include "temp_folder.h"
 
 namespace torvane {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::U16;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::U16;
+using testsupport::WriteBytes;
 
 // Several copies of the program append at once to a file whose last line lacks its break:
 // exactly one break is added, and every line arrives whole.
 TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines) {
-    constexpr int kProcesses = 12;
-    constexpr int kLinesEach = 150;
-    TempDir dir;
+    constexpr int Processes = 12;
+    constexpr int LinesEach = 150;
+    TempFolder dir;
     const std::string hosts = dir.File("hosts");
     WriteBytes(hosts, "127.0.0.1 localhost");
 
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
     std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
+    for (int p = 0; p < Processes; ++p) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -44,7 +44,7 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
             char go = 0;
             [[maybe_unused]] const auto n = ::read(gate[0], &go, 1);  // start together
             const std::u16string domain = U16("host" + std::to_string(p) + ".test");
-            for (int i = 0; i < kLinesEach; ++i) {
+            for (int i = 0; i < LinesEach; ++i) {
                 const std::u16string address =
                     U16("10.0." + std::to_string(p) + "." + std::to_string(i % 200));
                 if (AddMapping(domain, address, U16(hosts)) != MappingAddedMessage) {
@@ -71,9 +71,9 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
     while (std::getline(lines, line)) {
         seen.insert(line);
     }
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcesses * kLinesEach));
-    for (int p = 0; p < kProcesses; ++p) {
-        for (int i = 0; i < kLinesEach; ++i) {
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(Processes * LinesEach));
+    for (int p = 0; p < Processes; ++p) {
+        for (int i = 0; i < LinesEach; ++i) {
             const std::string expected = "10.0." + std::to_string(p) + "." +
                                          std::to_string(i % 200) + "\thost" + std::to_string(p) +
                                          ".test\r";
@@ -85,7 +85,7 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
 // An append that waited for the lock while a reset moved a new file into place must land in
 // the new file, not in the old one that no name leads to any more.
 TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsReplacedWritesToTheNewFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string hosts = dir.File("hosts");
     const std::string replacement = dir.File("replacement");
     WriteBytes(hosts, "old\n");

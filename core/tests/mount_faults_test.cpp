@@ -16,16 +16,16 @@
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "module1.h"
-#include "test_files.h"
+#include "temp_folder.h"
 
 namespace torvane {
 namespace {
 
-using testing::EntryCount;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::U16;
-using testing::WriteBytes;
+using testsupport::EntryCount;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::U16;
+using testsupport::WriteBytes;
 
 // Moves this test process into a mount namespace of its own, once; returns why it could not.
 std::string EnterPrivateMountNamespace() {
@@ -69,7 +69,7 @@ class MountFaultTest : public ::testing::Test {
 
     // A tmpfs of the given size on a fresh folder; returns the folder.
     std::string SmallTmpfs(const char* size) {
-        const std::string where = dir.File("fs");
+        const std::string where = dir_.File("fs");
         std::filesystem::create_directory(where);
         Mount("tmpfs", where, "tmpfs", 0, (std::string("size=") + size).c_str());
         mounts_.push_back(where);
@@ -97,12 +97,12 @@ class MountFaultTest : public ::testing::Test {
         Mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY);
     }
 
-    TempDir dir;
+    TempFolder dir_;
     std::vector<std::string> mounts_;
 };
 
 TEST_F(MountFaultTest, ReadOnlyBindMountIsReportedAndLeavesTheFile) {
-    const std::string hosts = dir.File("hosts");
+    const std::string hosts = dir_.File("hosts");
     WriteBytes(hosts, "127.0.0.1 localhost\n");
     BindReadOnly(hosts);
 
@@ -114,7 +114,7 @@ TEST_F(MountFaultTest, ReadOnlyBindMountIsReportedAndLeavesTheFile) {
     }
     EXPECT_THROW(ResetHostsFile(DefaultHostsText, U16(hosts)), WriteError);
     EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n");
-    EXPECT_EQ(EntryCount(dir.path()), 1u) << "a temporary file was left behind";
+    EXPECT_EQ(EntryCount(dir_.path()), 1u) << "a temporary file was left behind";
 }
 
 TEST_F(MountFaultTest, ReadOnlyFileSystemIsReported) {
@@ -158,8 +158,8 @@ TEST_F(MountFaultTest, ResetOnAFullFileSystemLeavesTheOldFileWhole) {
 
 // As in containers, where /etc/hosts is a file mounted from outside and cannot be renamed over.
 TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
-    const std::string outside = dir.File("outside");
-    const std::string hosts = dir.File("hosts");
+    const std::string outside = dir_.File("outside");
+    const std::string hosts = dir_.File("hosts");
     WriteBytes(outside, std::string(5000, 'o'));
     WriteBytes(hosts, "");
     Mount(outside.c_str(), hosts, nullptr, MS_BIND);
@@ -171,7 +171,7 @@ TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
     const std::string expected = ToUtf8(DefaultHostsText) + "\r\n1.2.3.4\tabc.test\r\n";
     EXPECT_EQ(ReadBytes(hosts), expected);
     EXPECT_EQ(ReadBytes(outside), expected);
-    EXPECT_EQ(EntryCount(dir.path()), 2u) << "a temporary file was left behind";
+    EXPECT_EQ(EntryCount(dir_.path()), 2u) << "a temporary file was left behind";
 }
 
 }  // namespace

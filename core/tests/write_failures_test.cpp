@@ -9,15 +9,15 @@
 #include "code_page.h"
 #include "errors.h"
 #include "hosts_file.h"
-#include "test_files.h"
+#include "temp_folder.h"
 
 namespace torvane {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::U16;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::U16;
+using testsupport::WriteBytes;
 
 enum class Operation { Add, Reset };
 
@@ -39,7 +39,7 @@ WriteError Fail(Operation operation, const std::string& path) {
 
 struct FaultCase {
     const char* name;
-    std::function<std::string(const TempDir&)> make;  // returns the path to write
+    std::function<std::string(const TempFolder&)> make;  // returns the path to write
     std::errc reason;
 };
 
@@ -54,7 +54,7 @@ class WriteFaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, Ope
 
 TEST_P(WriteFaultTest, ThrowsAClearErrorNamingTheFileAndTheReason) {
     const auto& [fault, operation] = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const std::string path = fault.make(dir);
     const WriteError error = Fail(operation, path);
     EXPECT_EQ(error.Reason(), std::make_error_code(fault.reason)) << error.what();
@@ -69,14 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             FaultCase{"DirectoryAtThePath",
-                      [](const TempDir& d) {
+                      [](const TempFolder& d) {
                           ::mkdir(d.File("hosts").c_str(), 0755);
                           return d.File("hosts");
                       },
                       std::errc::is_a_directory},
-            FaultCase{"MissingFolder", [](const TempDir& d) { return d.File("no-such/hosts"); },
+            FaultCase{"MissingFolder", [](const TempFolder& d) { return d.File("no-such/hosts"); },
                       std::errc::no_such_file_or_directory},
-            FaultCase{"FullDevice", [](const TempDir&) { return std::string("/dev/full"); },
+            FaultCase{"FullDevice", [](const TempFolder&) { return std::string("/dev/full"); },
                       std::errc::no_space_on_device}),
         ::testing::Values(Operation::Add, Operation::Reset)),
     [](const auto& param) {
@@ -100,7 +100,7 @@ int RunUnprivileged(const std::function<int()>& body) {
 }
 
 TEST(AccessDeniedTest, TellsTheUserThatRootRightsAreNeededAndLeavesTheFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string hosts = dir.File("hosts");
     WriteBytes(hosts, "127.0.0.1 localhost\n");
     ASSERT_EQ(::chmod(hosts.c_str(), 0444), 0);  // for a developer who is not root

@@ -14,7 +14,12 @@
 #include "frm_main.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
-#include "window_test_support.h"
+#include "message_box_catcher.h"
+#include "window_fixture.h"
+
+using torvane::testsupport::MessageBoxCatcher;
+using torvane::testsupport::ReadFileBytes;
+using torvane::testsupport::ShownBox;
 
 namespace {
 
@@ -29,13 +34,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class FrmMainActionsTest : public QObject {
+class FrmMainActionsTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void addAppendsLineAndShowsVelquistBox();
     void addRefusedShowsMessageAndWritesNothing();
     void addTakesMillionCharacterPasteWhole();
@@ -46,32 +48,10 @@ class FrmMainActionsTest : public QObject {
 
   private:
     void Type(const char* field, const QString& text) {
-        QTest::keyClicks(FindControl<QLineEdit>(*window_, field), text);
+        QTest::keyClicks(Find<QLineEdit>(field), text);
     }
-    void Click(const char* button) {
-        QTest::mouseClick(FindControl<QPushButton>(*window_, button), Qt::LeftButton);
-    }
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString hostsPath_;
-    std::unique_ptr<torvane::frmMain> window_;
+    void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
 };
-
-void FrmMainActionsTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
-    window_ = std::make_unique<torvane::frmMain>();
-    window_->SetHostsPath(hostsPath_.toStdU16String());
-    window_->SetWebPageOpener([](QWidget*, std::u16string_view) {});
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
-
-void FrmMainActionsTest::cleanup() {
-    window_.reset();
-    folder_.reset();
-}
 
 void FrmMainActionsTest::addAppendsLineAndShowsVelquistBox() {
     QVERIFY(WriteFile(hostsPath_, "127.0.0.1 localhost\r\n"));
@@ -91,8 +71,8 @@ void FrmMainActionsTest::addAppendsLineAndShowsVelquistBox() {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(!box.hasParent);
-    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("abc.test"));
-    QCOMPARE(FindControl<QLineEdit>(*window_, "Text2")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("abc.test"));
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Torvane"));
 }
 
@@ -107,7 +87,7 @@ void FrmMainActionsTest::addRefusedShowsMessageAndWritesNothing() {
     QCOMPARE(catcher.Boxes().size(), 1u);
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("填写域名不正确!"));
     QCOMPARE(catcher.Boxes().front().title, QStringLiteral("Velquist"));
-    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("ab.test"));
+    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("ab.test"));
 }
 
 // Qt's line edit stops at 32,767 characters unless told otherwise.
@@ -115,7 +95,7 @@ void FrmMainActionsTest::addTakesMillionCharacterPasteWhole() {
     QString domain = QStringLiteral("abc.test");
     domain += QString(1'000'000 - domain.size(), u'x');
     QApplication::clipboard()->setText(domain);
-    auto* field = FindControl<QLineEdit>(*window_, "Text1");
+    auto* field = Find<QLineEdit>("Text1");
     field->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(field->text().size(), 1'000'000);
@@ -144,7 +124,7 @@ void FrmMainActionsTest::resetRewritesWithFieldText() {
 
 // Enter in the multi-line field breaks the line; the file gets CR LF for it.
 void FrmMainActionsTest::resetWritesWhatWasTypedIntoHiddenField() {
-    auto* hidden = FindControl<QPlainTextEdit>(*window_, "Text3");
+    auto* hidden = Find<QPlainTextEdit>("Text3");
     hidden->setFocus(Qt::TabFocusReason);
     hidden->moveCursor(QTextCursor::End);
     QTest::keyClicks(hidden, QStringLiteral("10.0.0.1 abc.test"));

@@ -13,7 +13,10 @@
 
 #include "frm_main.h"
 #include "hosts_constants.h"
-#include "window_test_support.h"
+#include "message_box_catcher.h"
+#include "window_fixture.h"
+
+using torvane::testsupport::MessageBoxCatcher;
 
 namespace {
 
@@ -43,13 +46,10 @@ QString DefaultHostsTextAsShown() {
 
 }  // namespace
 
-class FrmMainLayoutTest : public QObject {
+class FrmMainLayoutTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void windowIsFixedTitledAndCentred();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
@@ -59,29 +59,7 @@ class FrmMainLayoutTest : public QObject {
     void tabMovesFocusInOrder();
     void enterAndEscapeTriggerNothing_data();
     void enterAndEscapeTriggerNothing();
-
-  private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString hostsPath_;
-    std::unique_ptr<torvane::frmMain> window_;
-    int pagesOpened_ = 0;
 };
-
-void FrmMainLayoutTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
-    pagesOpened_ = 0;
-    window_ = std::make_unique<torvane::frmMain>();
-    window_->SetHostsPath(hostsPath_.toStdU16String());
-    window_->SetWebPageOpener([this](QWidget*, std::u16string_view) { ++pagesOpened_; });
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
-
-void FrmMainLayoutTest::cleanup() {
-    window_.reset();
-    folder_.reset();
-}
 
 void FrmMainLayoutTest::windowIsFixedTitledAndCentred() {
     torvane::frmMain& window = *window_;
@@ -139,11 +117,10 @@ void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem() {
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
 
-    const auto* control = FindControl<QWidget>(*window_, QTest::currentDataTag());
+    const auto* control = Find<QWidget>(QTest::currentDataTag());
     QVERIFY(control != nullptr);
-    const QWidget* expectedParent = container == QStringLiteral("window")
-                                        ? window_.get()
-                                        : FindControl<QWidget>(*window_, "Frame1");
+    const QWidget* expectedParent =
+        container == QStringLiteral("window") ? window_.get() : Find<QWidget>("Frame1");
     QCOMPARE(control->parentWidget(), expectedParent);
     QCOMPARE(control->geometry(), geometry);
     QCOMPARE(TextOf(control), text);
@@ -154,7 +131,7 @@ void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem() {
 void FrmMainLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
     const QString chinese = QStringLiteral("域名站长常用工具增加");
     for (const char* name : {"Text1", "Text2", "Label2"}) {
-        const auto* control = FindControl<QWidget>(*window_, name);
+        const auto* control = Find<QWidget>(name);
         QVERIFY(control != nullptr);
         const QFont font = control->font();
         QCOMPARE(font.families().value(0), QStringLiteral("宋体"));
@@ -166,7 +143,7 @@ void FrmMainLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
         }
     }
 
-    const auto* link = FindControl<QLabel>(*window_, "Label2");
+    const auto* link = Find<QLabel>("Label2");
     QVERIFY(link->font().underline());
     QCOMPARE(link->alignment(), Qt::AlignCenter);
     QVERIFY(!link->autoFillBackground());
@@ -174,12 +151,12 @@ void FrmMainLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
 
     for (const char* name :
          {"Label1(0)", "Label1(1)", "Command1", "Command2", "Command3", "Command4", "Frame1"}) {
-        QVERIFY2(!FindControl<QWidget>(*window_, name)->testAttribute(Qt::WA_SetFont), name);
+        QVERIFY2(!Find<QWidget>(name)->testAttribute(Qt::WA_SetFont), name);
     }
 }
 
 void FrmMainLayoutTest::focusStartsInDomainField() {
-    QCOMPARE(QApplication::focusWidget(), FindControl<QWidget>(*window_, "Text1"));
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("Text1"));
 }
 
 void FrmMainLayoutTest::tabMovesFocusInOrder_data() {
@@ -201,7 +178,7 @@ void FrmMainLayoutTest::tabMovesFocusInOrder() {
     QFETCH(bool, backwards);
     QFETCH(QString, to);
 
-    auto* start = FindControl<QWidget>(*window_, qPrintable(from));
+    auto* start = Find<QWidget>(qPrintable(from));
     start->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), start);
 
@@ -211,9 +188,8 @@ void FrmMainLayoutTest::tabMovesFocusInOrder() {
         QTest::keyClick(start, Qt::Key_Tab);
     }
 
-    QCOMPARE(QApplication::focusWidget(), FindControl<QWidget>(*window_, qPrintable(to)));
-    QCOMPARE(FindControl<QPlainTextEdit>(*window_, "Text3")->toPlainText(),
-             DefaultHostsTextAsShown());
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>(qPrintable(to)));
+    QCOMPARE(Find<QPlainTextEdit>("Text3")->toPlainText(), DefaultHostsTextAsShown());
 }
 
 void FrmMainLayoutTest::enterAndEscapeTriggerNothing_data() {
@@ -227,9 +203,9 @@ void FrmMainLayoutTest::enterAndEscapeTriggerNothing_data() {
 // or an opened page.
 void FrmMainLayoutTest::enterAndEscapeTriggerNothing() {
     QFETCH(QString, focused);
-    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text1"), QStringLiteral("abc.test"));
-    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text2"), QStringLiteral("127.0.0.1"));
-    auto* control = FindControl<QWidget>(*window_, qPrintable(focused));
+    QTest::keyClicks(Find<QLineEdit>("Text1"), QStringLiteral("abc.test"));
+    QTest::keyClicks(Find<QLineEdit>("Text2"), QStringLiteral("127.0.0.1"));
+    auto* control = Find<QWidget>(qPrintable(focused));
     control->setFocus(Qt::OtherFocusReason);
 
     MessageBoxCatcher catcher;
@@ -241,8 +217,8 @@ void FrmMainLayoutTest::enterAndEscapeTriggerNothing() {
     QVERIFY(!QFile::exists(hostsPath_));
     QVERIFY(catcher.Boxes().empty());
     QVERIFY(window_->isVisible());
-    QCOMPARE(pagesOpened_, 0);
-    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("abc.test"));
+    QVERIFY(opened_.empty());
+    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("abc.test"));
 }
 
 QTEST_MAIN(FrmMainLayoutTest)

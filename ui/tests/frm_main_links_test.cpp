@@ -13,28 +13,25 @@
 
 #include "frm_main.h"
 #include "web_addresses.h"
-#include "window_test_support.h"
+#include "window_fixture.h"
 
-class FrmMainLinksTest : public QObject {
+class FrmMainLinksTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void labelHoverSticksUntilFrameOrWindowSurface();
     void linksOpenTheirPagesAndTouchNothingElse();
 
   private:
     // Moves the mouse to a point of a control, in that control's coordinates.
     void MoveOver(const char* control, QPoint point) {
-        QTest::mouseMove(FindControl<QWidget>(*window_, control), point);
+        QTest::mouseMove(Find<QWidget>(control), point);
     }
     void MoveOverCentre(const char* control) {
-        MoveOver(control, FindControl<QWidget>(*window_, control)->rect().center());
+        MoveOver(control, Find<QWidget>(control)->rect().center());
     }
     QColor LinkColour() const {
-        return FindControl<QLabel>(*window_, "Label2")->palette().color(QPalette::WindowText);
+        return Find<QLabel>("Label2")->palette().color(QPalette::WindowText);
     }
     bool WindowShowsHand() const {
         const QCursor pointer = window_->cursor();
@@ -42,35 +39,7 @@ class FrmMainLinksTest : public QObject {
                pointer.hotSpot() == QPoint(12, 3) && pointer.pixmap().size() == QSize(32, 32);
     }
     bool WindowShowsDefaultPointer() const { return window_->cursor().shape() == Qt::ArrowCursor; }
-
-    struct OpenedPage {
-        QWidget* owner;
-        std::u16string address;
-    };
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString hostsPath_;
-    std::unique_ptr<torvane::frmMain> window_;
-    std::vector<OpenedPage> opened_;
 };
-
-void FrmMainLinksTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
-    opened_.clear();
-    window_ = std::make_unique<torvane::frmMain>();
-    window_->SetHostsPath(hostsPath_.toStdU16String());
-    window_->SetWebPageOpener([this](QWidget* owner, std::u16string_view address) {
-        opened_.push_back({owner, std::u16string(address)});
-    });
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-}
-
-void FrmMainLinksTest::cleanup() {
-    window_.reset();
-    folder_.reset();
-}
 
 void FrmMainLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
     const QColor start(0, 0, 192);
@@ -82,7 +51,7 @@ void FrmMainLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
     MoveOverCentre("Label2");
     QCOMPARE(LinkColour(), hover);
     QVERIFY(WindowShowsHand());
-    QVERIFY(!FindControl<QLabel>(*window_, "Label2")->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!Find<QLabel>("Label2")->testAttribute(Qt::WA_SetCursor));
 
     // Buttons, fields and the other labels have no mouse-move handling.
     for (const char* control : {"Command3", "Command2", "Text2", "Text1", "Label1(0)"}) {
@@ -111,11 +80,11 @@ void FrmMainLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
 }
 
 void FrmMainLinksTest::linksOpenTheirPagesAndTouchNothingElse() {
-    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text1"), QStringLiteral("abc.test"));
-    QTest::keyClicks(FindControl<QLineEdit>(*window_, "Text2"), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(Find<QLineEdit>("Text1"), QStringLiteral("abc.test"));
+    QTest::keyClicks(Find<QLineEdit>("Text2"), QStringLiteral("127.0.0.1"));
 
-    QTest::mouseClick(FindControl<QPushButton>(*window_, "Command4"), Qt::LeftButton);
-    QTest::mouseClick(FindControl<QLabel>(*window_, "Label2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("Command4"), Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>("Label2"), Qt::LeftButton);
 
     QCOMPARE(opened_.size(), 2u);
     QCOMPARE(opened_[0].address, std::u16string(u"http://www.velquist.example/tool/Host.htm"));
@@ -126,8 +95,8 @@ void FrmMainLinksTest::linksOpenTheirPagesAndTouchNothingElse() {
     QCOMPARE(std::u16string(torvane::SiteHomeUrl), opened_[1].address);
 
     QVERIFY(!QFile::exists(hostsPath_));
-    QCOMPARE(FindControl<QLineEdit>(*window_, "Text1")->text(), QStringLiteral("abc.test"));
-    QCOMPARE(FindControl<QLineEdit>(*window_, "Text2")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("abc.test"));
+    QCOMPARE(Find<QLineEdit>("Text2")->text(), QStringLiteral("127.0.0.1"));
 }
 
 QTEST_MAIN(FrmMainLinksTest)

@@ -1,5 +1,6 @@
-#include "hosts_constants.h"
 #include "hosts_file.h"
+
+#include "hosts_constants.h"
 #include "module1.h"
 
 namespace torvane {
@@ -26,6 +27,10 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     line += domain;
     WriteTextFile(line, hostsPath, true);
     return std::u16string(MappingAddedMessage);
+}
+
+void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
+    WriteTextFile(text, hostsPath, false);
 }
 
 }  // namespace torvane

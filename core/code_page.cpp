@@ -33,7 +33,7 @@ bool IsLowSurrogate(char16_t c) {
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
-    constexpr char32_t kReplacement = 0xFFFD;
+    constexpr char32_t Replacement = 0xFFFD;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -44,7 +44,7 @@ std::string ToUtf8(std::u16string_view text) {
             AppendUtf8(out, 0x10000 + ((high << 10) | low));
             ++i;
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-            AppendUtf8(out, kReplacement);
+            AppendUtf8(out, Replacement);
         } else {
             AppendUtf8(out, c);
         }
@@ -52,12 +52,8 @@ std::string ToUtf8(std::u16string_view text) {
     return out;
 }
 
-}  // namespace torvane
-
-namespace torvane {
-
 std::u16string FromUtf8(std::string_view bytes) {
-    constexpr char16_t kReplacement = 0xFFFD;
+    constexpr char16_t Replacement = 0xFFFD;
     std::u16string out;
     out.reserve(bytes.size());
     std::size_t i = 0;
@@ -81,7 +77,7 @@ std::u16string FromUtf8(std::string_view bytes) {
         const char32_t minimum = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
         valid = valid && cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
         if (!valid) {
-            out.push_back(kReplacement);
+            out.push_back(Replacement);
             ++i;
         } else if (cp >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));

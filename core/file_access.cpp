@@ -1,5 +1,6 @@
-#include "errors.h"
 #include "file_access.h"
+
+#include "errors.h"
 
 namespace torvane {
 

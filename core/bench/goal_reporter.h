@@ -1,0 +1,44 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace torvane::bench {
+
+// The library's console report, followed by one line per speed goal: how much slower the
+// large case ran than the small one, and whether that stays within the goal. The times are
+// the library's own per-iteration figures for the two runs.
+class GoalReporter : public benchmark::ConsoleReporter {
+  public:
+    enum class Clock { Wall, Cpu };
+
+    // Plain text, so that the figures read the same in a terminal, a pipe or a CI log.
+    GoalReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void AddRatioGoal(std::string title, std::string slowRun, std::string fastRun, double maxRatio,
+                      Clock clock);
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void PrintGoals(std::ostream& out) const;
+
+  private:
+    struct RatioGoal {
+        std::string title;
+        std::string slowRun;
+        std::string fastRun;
+        double maxRatio;
+        Clock clock;
+    };
+    struct Times {
+        double wall;
+        double cpu;
+    };
+
+    std::vector<RatioGoal> goals_;
+    std::map<std::string, Times> times_;
+};
+
+}  // namespace torvane::bench

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+namespace torvane::testsupport {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool hasParent = false;
+};
+
+// Polls for a modal message box while it lives, notes what it shows and presses OK, so
+// that a handler's blocking exec() returns inside the test.
+class MessageBoxCatcher {
+  public:
+    MessageBoxCatcher();
+
+    const std::vector<ShownBox>& Boxes() const { return boxes_; }
+
+  private:
+    void DismissActiveBox();
+
+    QTimer timer_;
+    std::vector<ShownBox> boxes_;
+};
+
+}  // namespace torvane::testsupport
