@@ -5,6 +5,32 @@
 
 namespace torvane {
 
+namespace {
+
+// The address pattern lets a three-digit number keep leading zeros ("001"). Resolvers read
+// such a number as octal (Windows) or skip the whole line (glibc), so every number is written
+// in plain decimal: the address the user typed, read as decimal.
+std::u16string PlainDecimalAddress(std::u16string_view address) {
+    std::u16string plain;
+    plain.reserve(address.size());
+    bool atNumberStart = true;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const char16_t c = address[i];
+        const bool lastDigit = i + 1 == address.size() || address[i + 1] == u'.';
+        if (c == u'.') {
+            atNumberStart = true;
+        } else if (atNumberStart && c == u'0' && !lastDigit) {
+            continue;
+        } else {
+            atNumberStart = false;
+        }
+        plain += c;
+    }
+    return plain;
+}
+
+}  // namespace
+
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
                           std::u16string_view hostsPath) {
     // Both emptiness checks come before both pattern checks.
@@ -20,9 +46,7 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     if (!TestPattern(AddressPattern, address)) {
         return std::u16string(AddressInvalidMessage);
     }
-    std::u16string line;
-    line.reserve(address.size() + 1 + domain.size());
-    line += address;
+    std::u16string line = PlainDecimalAddress(address);
     line += u'\t';
     line += domain;
     WriteTextFile(line, hostsPath, true);

@@ -33,6 +33,7 @@ struct MessageCase {
     std::u16string domain;
     std::u16string address;
     std::u16string_view message;
+    std::string_view writtenAddress = {};  // when it differs from the typed one
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) {
@@ -44,12 +45,14 @@ class AddMappingMessageTest : public AddMappingTest,
 
 // Checks run in a fixed order; only the last step writes.
 TEST_P(AddMappingMessageTest, ReturnsTheFirstFailingChecksMessage) {
-    const auto& [domain, address, message] = GetParam();
+    const auto& [domain, address, message, writtenAddress] = GetParam();
     EXPECT_EQ(Add(domain, address), message);
     if (message == MappingAddedMessage) {
+        const std::string written = writtenAddress.empty()
+                                        ? std::string(address.begin(), address.end())
+                                        : std::string(writtenAddress);
         EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
-                  std::string(address.begin(), address.end()) + "\t" +
-                      std::string(domain.begin(), domain.end()) + "\r\n");
+                  written + "\t" + std::string(domain.begin(), domain.end()) + "\r\n");
     } else {
         EXPECT_EQ(ReadBytes(hosts_), Existing);
     }
@@ -68,9 +71,40 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{u"abc.test", u"1.2.3", AddressInvalidMessage},
                       MessageCase{u"abc.test", u"1.2.3.4.5", AddressInvalidMessage},
                       MessageCase{u"abc.test", u"127.0.0.1", MappingAddedMessage},
-                      MessageCase{u"ABC.TEST", u"001.2.3.4", MappingAddedMessage},
+                      MessageCase{u"ABC.TEST", u"001.2.3.4", MappingAddedMessage, "1.2.3.4"},
                       MessageCase{u"abc.test:8080", u"10.0.0.1", MappingAddedMessage},
                       MessageCase{u"abc.te#x", u"0.0.0.0", MappingAddedMessage}));
+
+struct AddressCase {
+    std::u16string_view typed;
+    std::string_view written;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << '"' << ToUtf8(c.typed) << '"';
+}
+
+class WrittenAddressTest : public AddMappingTest,
+                           public ::testing::WithParamInterface<AddressCase> {};
+
+// Leading zeros would make the line point elsewhere (octal) or be skipped by the resolver.
+TEST_P(WrittenAddressTest, WritesEachNumberInPlainDecimal) {
+    const auto& [typed, written] = GetParam();
+    ASSERT_EQ(Add(u"site.example.test", typed), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
+              std::string(written) + "\tsite.example.test\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LeadingZeros, WrittenAddressTest,
+                         ::testing::Values(AddressCase{u"000.000.000.000", "0.0.0.0"},
+                                           AddressCase{u"001.2.3.4", "1.2.3.4"},
+                                           AddressCase{u"010.001.000.255", "10.1.0.255"},
+                                           AddressCase{u"199.099.009.0", "199.99.9.0"},
+                                           AddressCase{u"100.020.003.010", "100.20.3.10"},
+                                           AddressCase{u"127.0.0.1", "127.0.0.1"},
+                                           AddressCase{u"0.0.0.0", "0.0.0.0"},
+                                           AddressCase{u"255.255.255.255", "255.255.255.255"},
+                                           AddressCase{u"10.100.200.250", "10.100.200.250"}));
 
 TEST_F(AddMappingTest, AppendsAddressTabDomainCrLfAfterTheOldContent) {
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);

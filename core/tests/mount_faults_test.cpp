@@ -1,7 +1,6 @@
 // Faults that hold for root too: read-only mounts, a full file system, a file that is a mount
 // point. They need a private mount namespace, so they need root; CI runs them as root.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "module1.h"
+#include "mount_test.h"
 #include "temp_folder.h"
 
 namespace torvane {
@@ -27,52 +27,12 @@ using testsupport::TempFolder;
 using testsupport::U16;
 using testsupport::WriteBytes;
 
-// Moves this test process into a mount namespace of its own, once; returns why it could not.
-std::string EnterPrivateMountNamespace() {
-    static const std::string failure = []() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0) {
-            return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno) +
-                   " (these tests need root)";
-        }
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return std::string("making / private: ") + std::strerror(errno);
-        }
-        return "";
-    }();
-    return failure;
-}
-
-void Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
-           const char* options = nullptr) {
-    if (::mount(source, target.c_str(), type, flags, options) != 0) {
-        throw std::runtime_error("mount on " + target + ": " + std::strerror(errno));
-    }
-}
-
-class MountFaultTest : public ::testing::Test {
+class MountFaultTest : public MountTest {
   protected:
-    void SetUp() override {
-        const std::string why = EnterPrivateMountNamespace();
-        if (!why.empty()) {
-            // On a developer's machine without root this is a visible skip; in CI a failure.
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "cannot run mount tests: " << why;
-            }
-            GTEST_SKIP() << "cannot run mount tests: " << why;
-        }
-    }
-    void TearDown() override {
-        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
-            ::umount2(it->c_str(), MNT_DETACH);
-        }
-    }
-
     // A tmpfs of the given size on a fresh folder; returns the folder.
     std::string SmallTmpfs(const char* size) {
         const std::string where = dir_.File("fs");
-        std::filesystem::create_directory(where);
-        Mount("tmpfs", where, "tmpfs", 0, (std::string("size=") + size).c_str());
-        mounts_.push_back(where);
+        mounts_.Tmpfs(where, size);
         return where;
     }
 
@@ -90,21 +50,12 @@ class MountFaultTest : public ::testing::Test {
         }
         std::fclose(out);
     }
-
-    void BindReadOnly(const std::string& path) {
-        Mount(path.c_str(), path, nullptr, MS_BIND);
-        mounts_.push_back(path);
-        Mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY);
-    }
-
-    TempFolder dir_;
-    std::vector<std::string> mounts_;
 };
 
 TEST_F(MountFaultTest, ReadOnlyBindMountIsReportedAndLeavesTheFile) {
     const std::string hosts = dir_.File("hosts");
     WriteBytes(hosts, "127.0.0.1 localhost\n");
-    BindReadOnly(hosts);
+    mounts_.BindReadOnly(hosts);
 
     try {
         AddMapping(u"abc.test", u"127.0.0.1", U16(hosts));
@@ -121,7 +72,7 @@ TEST_F(MountFaultTest, ReadOnlyFileSystemIsReported) {
     const std::string fs = SmallTmpfs("1m");
     const std::string hosts = fs + "/hosts";
     WriteBytes(hosts, "old\n");
-    Mount(nullptr, fs, nullptr, MS_REMOUNT | MS_RDONLY, "size=1m");
+    mounts_.Mount(nullptr, fs, nullptr, MS_REMOUNT | MS_RDONLY, "size=1m");
     EXPECT_THROW(AddMapping(u"abc.test", u"127.0.0.1", U16(hosts)), WriteError);
     EXPECT_THROW(ResetHostsFile(u"new", U16(hosts)), WriteError);
     EXPECT_EQ(ReadBytes(hosts), "old\n");
@@ -162,8 +113,7 @@ TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
     const std::string hosts = dir_.File("hosts");
     WriteBytes(outside, std::string(5000, 'o'));
     WriteBytes(hosts, "");
-    Mount(outside.c_str(), hosts, nullptr, MS_BIND);
-    mounts_.push_back(hosts);
+    mounts_.Bind(outside, hosts);
 
     ResetHostsFile(DefaultHostsText, U16(hosts));
     WriteTextFile(u"1.2.3.4\tabc.test", U16(hosts), true);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace torvane::testsupport {
+
+// Mounts that a test makes in a mount namespace of the test process's own, so that read-only
+// mounts, full file systems and files mounted over /etc/hosts never reach the machine. The
+// mounts are undone, last first, when the object goes. Needs root.
+class MountSandbox {
+  public:
+    // Moves the process into its own mount namespace, once; returns why it could not, or an
+    // empty text when it is in one.
+    static std::string Enter();
+
+    MountSandbox() = default;
+    ~MountSandbox();
+    MountSandbox(const MountSandbox&) = delete;
+    MountSandbox& operator=(const MountSandbox&) = delete;
+
+    // mount(2), throwing std::runtime_error with the reason; a remount is not undone.
+    void Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+               const char* options = nullptr);
+    void Bind(const std::string& source, const std::string& target);
+    void BindReadOnly(const std::string& path);
+    // A tmpfs of the given size ("64k") on the folder, which is created.
+    void Tmpfs(const std::string& folder, const std::string& size);
+
+  private:
+    std::vector<std::string> mounts_;
+};
+
+}  // namespace torvane::testsupport
