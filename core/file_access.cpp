@@ -1,5 +1,7 @@
 #include "file_access.h"
 
+#include <utility>
+
 #include "errors.h"
 
 namespace torvane {
@@ -24,7 +26,22 @@ bool IsAccessDenied(std::error_code reason) {
     return reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted;
 }
 
+FaultPointHook& Hook() {
+    static FaultPointHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetFaultPointHookForTesting(FaultPointHook hook) {
+    Hook() = std::move(hook);
+}
+
+void ReachFaultPoint(std::string_view point) {
+    if (Hook()) {
+        Hook()(point);
+    }
+}
 
 void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code reason) {
     std::u16string message = u"写入文件“";
@@ -35,8 +52,21 @@ void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code re
     message += SystemErrorText(reason);
     message += u"）。";
     if (IsAccessDenied(reason)) {
-        message += u"修改该文件需要管理员或 root 权限，请以管理员或 root 身份运行本程序。";
+        message +=
+            RunsWithAdminRights()
+                ? u"本程序已有管理员或 root 权限，但该文件受到保护（例如设置了不可更改属性），"
+                  u"请先解除保护。"
+                : u"修改该文件需要管理员或 root 权限，请以管理员或 root 身份运行本程序。";
     }
+    throw WriteError(std::move(message), reason);
+}
+
+void ThrowRefusal(std::u16string_view path, std::u16string_view why, std::error_code reason) {
+    std::u16string message = u"写入文件“";
+    message += path;
+    message += u"”失败：";
+    message += why;
+    message += u"。";
     throw WriteError(std::move(message), reason);
 }
 

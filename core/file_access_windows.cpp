@@ -149,6 +149,20 @@ std::u16string SystemErrorText(std::error_code reason) {
     return result;
 }
 
+bool RunsWithAdminRights() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = ::GetTokenInformation(token, TokenElevation, &elevation,
+                                                sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
+    ::CloseHandle(token);
+    return elevated;
+}
+
 AppendableFile::AppendableFile(std::u16string_view path)
     : path_(path), handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
     HandleGuard file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,

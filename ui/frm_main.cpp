@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "errors.h"
 #include "hosts_constants.h"
@@ -124,7 +125,7 @@ frmMain::frmMain(QWidget* parent)
     SetFocusOrder();
     Text1->setFocus();
 
-    move(screen()->availableGeometry().center() - rect().center());
+    CentreOnScreen();
 }
 
 void frmMain::SetHostsPath(std::u16string path) {
@@ -204,6 +205,36 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The window manager adds its frame only once the window is shown; until then the window is
+// centred without it, and once the frame is known, centred again with it, so that the frame's
+// centre is the screen's.
+void frmMain::CentreOnScreen() {
+    const QRect frame = frameGeometry();
+    if (isVisible() && frame != geometry()) {
+        centredWithFrame_ = true;
+    }
+    QRect wanted(QPoint(), frame.size());
+    wanted.moveCenter(screen()->availableGeometry().center());
+    move(wanted.topLeft());
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!centredWithFrame_ && isVisible() && frameGeometry() != geometry()) {
+        CentreOnScreen();
+    }
+}
+
+// Some window managers put the frame around the window without moving it.
+void frmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(100, this, [this] {
+        if (!centredWithFrame_) {
+            CentreOnScreen();
+        }
+    });
 }
 
 void frmMain::mouseMoveEvent(QMouseEvent* /*event*/) {

@@ -37,11 +37,14 @@ class frmMain : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void CreateControls();
     void SetFocusOrder();
     void SetLinkColour(QColor colour);
+    void CentreOnScreen();
 
     void Command1Click();
     void Command2Click();
@@ -55,6 +58,7 @@ class frmMain : public QWidget {
     std::u16string hostsPath_{HostsFilePath};
     WebPageOpener openWebPage_;
     QCursor handPointer_;
+    bool centredWithFrame_ = false;
 
     QGroupBox* Frame1 = nullptr;
     std::array<QLabel*, 2> Label1{};

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,6 +83,26 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
     }
 }
 
+// Runs an add in a child process that has to wait for the lock that this process holds on the
+// hosts file, does `meanwhile`, releases the lock and returns whether the add said it was done.
+bool AddWaitingForTheLock(const std::string& hosts, const std::function<void()>& meanwhile) {
+    const int held = ::open(hosts.c_str(), O_RDONLY);
+    EXPECT_GE(held, 0);
+    EXPECT_EQ(::flock(held, LOCK_EX), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(held);  // an inherited copy would keep the lock alive
+        ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the child waits on the lock
+    meanwhile();
+    ::close(held);  // releases the lock on the old file
+
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // An append that waited for the lock while a reset moved a new file into place must land in
 // the new file, not in the old one that no name leads to any more.
 TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsReplacedWritesToTheNewFile) {
@@ -91,23 +112,20 @@ TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsReplacedWritesToTheNewFile
     WriteBytes(hosts, "old\n");
     WriteBytes(replacement, "new\n");
 
-    const int held = ::open(hosts.c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(held);  // an inherited copy would keep the lock alive
-        ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage ? 0 : 1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the child waits on the lock
-    ASSERT_EQ(std::rename(replacement.c_str(), hosts.c_str()), 0);
-    ::close(held);  // releases the lock on the old file
-
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(AddWaitingForTheLock(
+        hosts, [&] { ASSERT_EQ(std::rename(replacement.c_str(), hosts.c_str()), 0); }));
     EXPECT_EQ(ReadBytes(hosts), "new\n1.2.3.4\tabc.test\r\n");
+}
+
+// The same when the file was removed: the line goes into a new file at the path, not into the
+// removed one, where it would be lost although the user was told it was added.
+TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsRemovedCreatesItAgain) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "old\n");
+
+    EXPECT_TRUE(AddWaitingForTheLock(hosts, [&] { ASSERT_EQ(::unlink(hosts.c_str()), 0); }));
+    EXPECT_EQ(ReadBytes(hosts), "1.2.3.4\tabc.test\r\n");
 }
 
 }  // namespace

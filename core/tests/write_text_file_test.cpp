@@ -56,7 +56,7 @@ TEST_F(WriteTextFileTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
     const std::string target = dir_.File("real-hosts");
     WriteBytes(target, "old\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    const bool root = ::geteuid() == 0;  // only root can give the file_ away
+    const bool root = ::geteuid() == 0;  // only root can give the file away
     const uid_t owner = root ? 65534 : ::geteuid();
     const gid_t group = root ? 65534 : ::getegid();
     ASSERT_EQ(::chown(target.c_str(), owner, group), 0);

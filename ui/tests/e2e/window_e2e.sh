@@ -206,6 +206,26 @@ check "the window title is exactly 'Torvane' (got '$title')" test "$title" == To
 size="$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')"
 check "the client area is 499x125 (got $size)" test "$size" == 499x125
 
+# The frame that openbox adds (its _NET_FRAME_EXTENTS) counts: its centre is the screen's.
+frame_centre() {
+    local x y w h left right top bottom
+    read -r x y w h < <(xwininfo -id "$window" |
+        awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+             /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
+    IFS=', ' read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+        sed 's/.*= //')
+    [[ -n "$bottom" ]] || return 1
+    printf '%s %s\n' $(((x - left) + (w + left + right) / 2)) $(((y - top) + (h + top + bottom) / 2))
+}
+frame_centred() {
+    local cx cy
+    read -r cx cy < <(frame_centre) || return 1
+    ((cx >= 511 && cx <= 513 && cy >= 383 && cy <= 385))
+}
+wait_for frame_centred
+check "the window with its frame is centred on the 1024x768 screen (frame centre: $(frame_centre))" \
+    frame_centred
+
 # Positions inside the client area: Frame1 sits at (8, 8), the controls inside it.
 frame_x=8
 frame_y=8

@@ -1,0 +1,187 @@
+// Resets stopped between their steps (the process is killed at a named point) and resets on a
+// full file system: the old content is never lost, and the next add or reset finishes the job
+// and leaves nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "code_page.h"
+#include "errors.h"
+#include "file_access.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "mount_test.h"
+#include "temp_folder.h"
+
+namespace torvane {
+namespace {
+
+using testsupport::EntryCount;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::U16;
+using testsupport::WriteBytes;
+
+// Long enough that the new text and the old differ in every part of the file.
+const std::string OldContent = "127.0.0.1 localhost\n" + std::string(20'000, 'o') + "\n";
+const std::u16string NewText = u"new text " + std::u16string(50'000, u'n');
+
+// Runs a reset of the file in a child process that is killed when it reaches the point.
+void KillResetAt(const std::string& hosts, const std::string& point) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SetFaultPointHookForTesting([&point](std::string_view reached) {
+            if (reached == point) {
+                ::raise(SIGKILL);
+            }
+        });
+        try {
+            ResetHostsFile(NewText, U16(hosts));
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(1);  // the point was never reached
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the reset did not stop at " << point;
+}
+
+enum class NextStep { Add, Reset };
+
+struct KillCase {
+    const char* point;
+    bool inPlace;  // a second hard link keeps the file from being replaced by rename
+    NextStep next;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << c.point << (c.inPlace ? " in place" : " by rename")
+         << (c.next == NextStep::Add ? ", then add" : ", then reset");
+}
+
+class KilledResetTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledResetTest, NextWriteStartsFromWholeContentAndLeavesNothingBehind) {
+    const auto& [point, inPlace, next] = GetParam();
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, OldContent);
+    if (inPlace) {
+        ASSERT_EQ(::link(hosts.c_str(), dir.File("second-name").c_str()), 0);
+    }
+    const std::size_t entries = EntryCount(dir.path());
+
+    KillResetAt(hosts, point);
+    if (next == NextStep::Add) {
+        ASSERT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+        // The killed reset never said it was done, so its text must not half survive.
+        EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\r\n");
+    } else {
+        ResetHostsFile(u"second reset", U16(hosts));
+        EXPECT_EQ(ReadBytes(hosts), "second reset\r\n");
+    }
+    if (inPlace) {
+        EXPECT_EQ(ReadBytes(dir.File("second-name")), ReadBytes(hosts));
+    }
+    EXPECT_EQ(EntryCount(dir.path()), entries) << "a recovery copy or temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KilledResetTest,
+                         ::testing::Values(KillCase{"recovery-copy-saved", true, NextStep::Add},
+                                           KillCase{"overwritten", true, NextStep::Add},
+                                           KillCase{"overwritten", true, NextStep::Reset},
+                                           KillCase{"rewritten", true, NextStep::Add},
+                                           KillCase{"temp-file-written", false, NextStep::Add},
+                                           KillCase{"temp-file-written", false, NextStep::Reset}));
+
+// Temporary files of another user or another name are not ours to remove.
+TEST(LeftoverTempFileTest, LeavesFilesThatAreNotItsOwn) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, OldContent);
+    WriteBytes(dir.File(".hosts.torvane-notmine.bak"), "keep");
+    WriteBytes(dir.File(".other.torvane-abcdef"), "keep");
+    KillResetAt(hosts, "temp-file-written");
+    ResetHostsFile(u"done", U16(hosts));
+    EXPECT_EQ(EntryCount(dir.path()), 3u);
+}
+
+// Full file systems where the file must be rewritten in place. The error comes while the file
+// is still whole, and nothing is left behind.
+class InPlaceFullDiskTest : public MountTest {
+  protected:
+    // Fills the file system that holds folder, leaving `spare` bytes free.
+    static void FillUp(const std::string& folder, std::size_t spare) {
+        const std::string spacer = folder + "/spacer";
+        WriteBytes(spacer, std::string(spare, 's'));
+        FILE* out = std::fopen((folder + "/filler").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), out) == block.size()) {
+        }
+        while (std::fputc('f', out) != EOF && std::fflush(out) == 0) {
+        }
+        std::fclose(out);
+        std::filesystem::remove(spacer);
+    }
+};
+
+struct FullDiskCase {
+    const char* name;
+    bool bindMounted;   // else a second hard link
+    std::size_t spare;  // free bytes left: none, or room for the recovery copy only
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InPlaceFullDiskCaseTest : public InPlaceFullDiskTest,
+                                public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {
+    const auto& [name, bindMounted, spare] = GetParam();
+    const std::string fs = dir_.File("fs");
+    mounts_.Tmpfs(fs, "256k");
+    const std::string stored = fs + "/hosts";
+    WriteBytes(stored, OldContent);
+    std::string hosts = stored;
+    if (bindMounted) {
+        hosts = dir_.File("hosts");  // as /etc/hosts in a container
+        WriteBytes(hosts, "");
+        mounts_.Bind(stored, hosts);
+    } else {
+        ASSERT_EQ(::link(stored.c_str(), (fs + "/second-name").c_str()), 0);
+    }
+    FillUp(fs, spare);
+    const std::size_t entries = EntryCount(fs) + EntryCount(dir_.path());
+
+    try {
+        ResetHostsFile(std::u16string(1 << 20, u'x'), U16(hosts));
+        ADD_FAILURE() << "the reset reported success";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(e.Reason(), std::errc::no_space_on_device) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(hosts), OldContent);
+    EXPECT_EQ(EntryCount(fs) + EntryCount(dir_.path()), entries) << "something was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, InPlaceFullDiskCaseTest,
+                         ::testing::Values(FullDiskCase{"HardLinkNoSpaceAtAll", false, 0},
+                                           FullDiskCase{"HardLinkRoomForTheCopyOnly", false,
+                                                        64 * 1024},
+                                           FullDiskCase{"BindMountNoSpaceAtAll", true, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace torvane
