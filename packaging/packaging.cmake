@@ -1,0 +1,111 @@
+# What a desktop and Debian need besides the programs: the polkit action for the hosts
+# writer, the icons, the AppStream metadata, the manual page and Debian's copyright and
+# changelog; and CPack set up to make the Debian package (scripts/package). Included from the
+# top-level CMakeLists.txt after writer/, whose TORVANE_WRITER_FULL_PATH the action names.
+if(WIN32)
+    return()
+endif()
+
+include(GNUInstallDirs)
+set(TORVANE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(TORVANE_PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
+find_program(TORVANE_GZIP gzip REQUIRED)
+
+# Compresses as Debian wants it: best compression, no name or time stamp inside.
+function(torvane_gzip source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TORVANE_GZIP} ${source} ${output}
+        DEPENDS ${source}
+        VERBATIM
+    )
+endfunction()
+
+configure_file(${TORVANE_PACKAGING_DIR}/example.velquist.torvane.policy.in
+    ${TORVANE_PACKAGING_BINARY_DIR}/example.velquist.torvane.policy @ONLY)
+install(FILES ${TORVANE_PACKAGING_BINARY_DIR}/example.velquist.torvane.policy
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
+
+set(TORVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/torvane)
+torvane_gzip(${TORVANE_PACKAGING_DIR}/changelog.Debian
+    ${TORVANE_PACKAGING_BINARY_DIR}/changelog.Debian.gz)
+set(TORVANE_PACKAGING_GENERATED ${TORVANE_PACKAGING_BINARY_DIR}/changelog.Debian.gz)
+install(FILES ${TORVANE_PACKAGING_DIR}/copyright
+    ${TORVANE_PACKAGING_BINARY_DIR}/changelog.Debian.gz
+    DESTINATION ${TORVANE_DOC_DIR})
+install(FILES ${TORVANE_PACKAGING_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME torvane)
+
+if(TORVANE_BUILD_UI)
+    install(FILES ${TORVANE_PACKAGING_DIR}/example.velquist.torvane.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+    # resources/ installs the 32 x 32 globe; these are the same globe, larger.
+    foreach(size 48 64 128 256)
+        install(FILES ${TORVANE_PACKAGING_DIR}/icons/torvane-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME torvane.png)
+    endforeach()
+    install(FILES ${TORVANE_PACKAGING_DIR}/icons/torvane.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+    configure_file(${TORVANE_PACKAGING_DIR}/torvane.1.in ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1
+        @ONLY)
+    torvane_gzip(${TORVANE_PACKAGING_BINARY_DIR}/torvane.1
+        ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz)
+    list(APPEND TORVANE_PACKAGING_GENERATED ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz)
+    install(FILES ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+add_custom_target(torvane_packaging_files ALL DEPENDS ${TORVANE_PACKAGING_GENERATED})
+
+# --- The Debian package ---------------------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME torvane)
+set(CPACK_PACKAGE_VENDOR Velquist)
+set(CPACK_PACKAGE_CONTACT "Velquist <packages@velquist.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "point a domain name at an IPv4 address in the hosts file")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Torvane is a small window that points a domain name at an IPv4 address on\n"
+    "this computer, without any DNS server, by adding a line to /etc/hosts. It can\n"
+    "also reset /etc/hosts to its stock contents.\n"
+    "\n"
+    "The change is made by a small separate program that runs as root through\n"
+    "pkexec, under its own polkit action.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# The package installs where the build was configured to (scripts/package uses /usr), so the
+# writer's path in the polkit action is the path it is installed at.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A Debian revision, so that changelog.Debian.gz is the right name for the changelog.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.velquist.example/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# pkexec starts the writer; polkitd decides, by the action this package installs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, polkitd")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
+
+# --- Tests of the package -------------------------------------------------------------------
+# scripts/package makes the package in a build folder of its own, as shipped; a sanitizer
+# build would only make the same package again, so it leaves these out.
+if(TORVANE_BUILD_TESTS AND TORVANE_BUILD_UI AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(TORVANE_PACKAGE_TEST_DIR ${CMAKE_BINARY_DIR}/package-test)
+    add_test(NAME package_build
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/package ${TORVANE_PACKAGE_TEST_DIR})
+    set_tests_properties(package_build PROPERTIES
+        FIXTURES_SETUP torvane_deb TIMEOUT 1800 LABELS package)
+
+    add_test(NAME package_checks
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/package_checks.sh ${TORVANE_PACKAGE_TEST_DIR})
+    add_test(NAME polkit_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_e2e.sh ${TORVANE_PACKAGE_TEST_DIR})
+    set_tests_properties(package_checks polkit_e2e PROPERTIES
+        FIXTURES_REQUIRED torvane_deb SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
+endif()

@@ -1,0 +1,60 @@
+#include "hosts_writer.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+
+#include "code_page.h"
+#include "errors.h"
+#include "hosts_file.h"
+
+namespace torvane {
+
+namespace {
+
+// The protocol carries only the standard categories; any other reason that maps onto the
+// generic one is sent as that, and the rest go as a plain error that names the reason.
+WriterAnswer AnswerFor(const WriteError& error) {
+    const std::error_code reason = error.Reason();
+    const std::string text = ToUtf8(error.Message());
+    const auto& category = reason.category();
+    if ((category == std::generic_category() || category == std::system_category()) &&
+        reason.value() >= 0) {
+        return {AnswerKind::WriteError, text, reason};
+    }
+    const std::error_condition condition = reason.default_error_condition();
+    if (condition.category() == std::generic_category() && condition.value() >= 0) {
+        return {AnswerKind::WriteError, text, {condition.value(), std::generic_category()}};
+    }
+    return {AnswerKind::Error,
+            text + " (" + category.name() + " error " + std::to_string(reason.value()) + ")",
+            {}};
+}
+
+}  // namespace
+
+WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view hostsPath) {
+    try {
+        const WriterRequest request = DecodeRequest(requestBytes);
+        // The fields are strict UTF-8 by now, so the core's lenient decoding loses nothing
+        // and writes exactly the bytes that were sent.
+        if (const auto* add = std::get_if<AddRequest>(&request)) {
+            const std::u16string message =
+                AddMapping(FromUtf8(add->domain), FromUtf8(add->address), hostsPath);
+            return {AnswerKind::Message, ToUtf8(message), {}};
+        }
+        ResetHostsFile(FromUtf8(std::get<ResetRequest>(request).text), hostsPath);
+        return {AnswerKind::Message, "", {}};
+    } catch (const ProtocolError& e) {
+        return {AnswerKind::RequestError, e.what(), {}};
+    } catch (const WriteError& e) {
+        return AnswerFor(e);
+    } catch (const Error& e) {
+        return {AnswerKind::Error, ToUtf8(e.Message()), {}};
+    } catch (const std::exception& e) {
+        // what() of a library exception need not be UTF-8; the answer's text must be.
+        return {AnswerKind::Error, ToUtf8(FromUtf8(e.what())), {}};
+    }
+}
+
+}  // namespace torvane

@@ -1,0 +1,451 @@
+// The built torvane-hosts-write as pkexec runs it: its own process, the request on standard
+// input, the answer on standard output, and the system's /etc/hosts as the only file it can
+// write. Each test process moves into a private mount namespace in which /etc is an overlay
+// (so not even the core's temporary files reach the machine's /etc) and a temporary file is
+// bind-mounted over /etc/hosts. That needs root: without it the tests skip, and fail in CI.
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "writer_protocol.h"
+
+extern char** environ;
+
+namespace torvane {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr long OverlayFsMagic = 0x794c7630;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// The namespace and the overlay on /etc, made once per test process; the overlay's folders
+// go when the process does. Returns why it could not be made.
+class ScratchEtc {
+  public:
+    static const std::string& Failure() {
+        static ScratchEtc etc;
+        return etc.failure_;
+    }
+
+  private:
+    ScratchEtc() {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            failure_ = Errno("unshare(CLONE_NEWNS)") + " (these tests need root)";
+            return;
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            failure_ = Errno("making / private");
+            return;
+        }
+        char folder[] = "/tmp/torvane-writer-etc-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            failure_ = Errno("mkdtemp");
+            return;
+        }
+        folder_ = folder;
+        std::filesystem::create_directory(folder_ + "/upper");
+        std::filesystem::create_directory(folder_ + "/work");
+        const std::string options =
+            "lowerdir=/etc,upperdir=" + folder_ + "/upper,workdir=" + folder_ + "/work";
+        if (::mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0) {
+            failure_ = Errno("overlay on /etc");
+            return;
+        }
+        struct statfs fs {};
+        if (::statfs("/etc", &fs) != 0 || fs.f_type != OverlayFsMagic) {
+            failure_ = "/etc is not the overlay after mounting it";
+        }
+    }
+    ~ScratchEtc() {
+        if (!folder_.empty()) {
+            ::umount2("/etc", MNT_DETACH);
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+
+    std::string failure_;
+    std::string folder_;
+};
+
+struct WriterRun {
+    int status = -1;  // exit status, or -1 when the writer did not exit normally
+    std::string output;
+};
+
+class WriterProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string& why = ScratchEtc::Failure();
+        if (!why.empty()) {
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "cannot run the writer tests: " << why;
+            }
+            GTEST_SKIP() << "cannot run the writer tests: " << why;
+        }
+        char folder[] = "/tmp/torvane-writer-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr) << Errno("mkdtemp");
+        dir_ = folder;
+    }
+    void TearDown() override {
+        if (mounted_) {
+            ::umount2("/etc/hosts", MNT_DETACH);
+        }
+        // A test that removed the overlay's /etc/hosts leaves a file for the next one to
+        // mount over.
+        if (ScratchEtc::Failure().empty() && !std::filesystem::exists("/etc/hosts")) {
+            WriteBytes("/etc/hosts", "");
+        }
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+
+    std::string File(const char* name) const { return dir_ + "/" + name; }
+
+    // Puts a file with these bytes over /etc/hosts, and the same bytes in the file that the
+    // core writes in-process to tell what the writer should have written.
+    void UseHosts(std::string_view bytes, bool readOnly = false) {
+        const std::string hosts = File("hosts");
+        WriteBytes(hosts, bytes);
+        WriteBytes(Oracle(), bytes);
+        ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0)
+            << Errno("bind mount over /etc/hosts");
+        mounted_ = true;
+        if (readOnly) {
+            ASSERT_EQ(
+                ::mount(nullptr, "/etc/hosts", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                0)
+                << Errno("read-only remount");
+        }
+        struct stat named {};
+        struct stat own {};
+        ASSERT_EQ(::stat("/etc/hosts", &named), 0);
+        ASSERT_EQ(::stat(hosts.c_str(), &own), 0);
+        ASSERT_TRUE(named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+            << "/etc/hosts is not the test's file; not running the writer";
+    }
+
+    static std::string Hosts() { return ReadBytes("/etc/hosts"); }
+    std::string Oracle() const { return File("oracle"); }
+    std::u16string OraclePath() const { return FromUtf8(Oracle()); }
+
+    // Runs the writer with the request as its standard input, behind the wrapper command if
+    // one is given (found on PATH).
+    WriterRun RunWriter(std::string_view request, const std::vector<std::string>& args = {},
+                        const std::vector<std::string>& wrapper = {}) {
+        WriteBytes(File("request"), request);
+        return RunWriterOn(File("request"), args, wrapper);
+    }
+
+    WriterRun RunWriterOn(const std::string& input, const std::vector<std::string>& args = {},
+                          const std::vector<std::string>& wrapper = {}) {
+        const std::string output = File("answer");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> words = wrapper;
+        words.push_back(TORVANE_WRITER_BUILD_PATH);
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        WriterRun run;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+            return run;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.output = ReadBytes(output);
+        return run;
+    }
+
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// The answer of a run, or a failure that shows the raw output.
+WriterAnswer AnswerOf(const WriterRun& run) {
+    try {
+        return DecodeAnswer(run.output);
+    } catch (const ProtocolError& e) {
+        ADD_FAILURE() << "malformed answer " << ::testing::PrintToString(run.output) << ": "
+                      << e.what();
+        return {AnswerKind::RequestError, "", {}};
+    }
+}
+
+const std::string OldHosts = "127.0.0.1\tlocalhost\n10.0.0.1\tkeep.test\n";
+
+// ---------------------------------------------------------------------------------------------
+// Requests that must be refused before anything is written.
+
+struct BadRequest {
+    const char* name;
+    std::string bytes;
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const BadRequest& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriterBadRequestTest : public WriterProgramTest,
+                             public ::testing::WithParamInterface<BadRequest> {};
+
+TEST_P(WriterBadRequestTest, IsRefusedWithStatus3AndWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const WriterRun run = RunWriter(GetParam().bytes);
+    EXPECT_EQ(run.status, 3);
+    const WriterAnswer answer = AnswerOf(run);
+    EXPECT_EQ(answer.kind, AnswerKind::RequestError) << answer.text;
+    EXPECT_FALSE(answer.text.empty());
+    EXPECT_EQ(Hosts(), OldHosts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriterBadRequestTest,
+    ::testing::Values(BadRequest{"Empty", ""}, BadRequest{"UnknownVerb", "6:delete,8:abcd.com,"},
+                      BadRequest{"AddWithoutAddress", "3:add,8:abcd.com,"},
+                      BadRequest{"AddWithExtraField", "3:add,8:abcd.com,9:127.0.0.1,9:/tmp/file,"},
+                      BadRequest{"ResetWithoutText", "5:reset,"},
+                      BadRequest{"ResetWithExtraField", "5:reset,1:a,1:b,"},
+                      BadRequest{"TrailingNewline", "3:add,8:abcd.com,9:127.0.0.1,\n"},
+                      BadRequest{"TrailingJunk", "5:reset,1:a,junk"},
+                      BadRequest{"NonDigitLength", "3:add,x:abcd.com,9:127.0.0.1,"},
+                      BadRequest{"LengthPastTheEnd", "3:add,8:abcd.com,99:127.0.0.1,"},
+                      BadRequest{"LengthOverflows", "5:reset,18446744073709551617:a,"},
+                      BadRequest{"LeadingZeroLength", "3:add,08:abcd.com,9:127.0.0.1,"},
+                      BadRequest{"MissingComma", "3:add,8:abcd.com9:127.0.0.1,"},
+                      BadRequest{"MissingColon", "3add,8:abcd.com,9:127.0.0.1,"},
+                      BadRequest{"OverlongInDomain",
+                                 "3:add,9:ab\xC0\xAF"
+                                 "d.com,9:127.0.0.1,"},
+                      BadRequest{"SurrogateInAddress",
+                                 "3:add,8:abcd.com,12:127.0.0.1\xED\xB2\x80,"},
+                      BadRequest{"AboveMaxInText", "5:reset,5:a\xF4\x90\x80\x80,"},
+                      BadRequest{"TruncatedInText", "5:reset,3:a\xE4\xB8,"},
+                      BadRequest{"StrayContinuationInDomain",
+                                 "3:add,9:\x80"
+                                 "abcd.com,9:127.0.0.1,"}),
+    [](const auto& test) { return test.param.name; });
+
+// An input that never ends is cut off after the limit rather than read to its end.
+TEST_F(WriterProgramTest, EndlessInputIsRefusedAfterTheLimit) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const WriterRun run = RunWriterOn("/dev/zero");
+    EXPECT_EQ(run.status, 3);
+    const WriterAnswer answer = AnswerOf(run);
+    EXPECT_EQ(answer.kind, AnswerKind::RequestError);
+    EXPECT_NE(answer.text.find("larger than 67108864 bytes"), std::string::npos) << answer.text;
+    EXPECT_EQ(Hosts(), OldHosts);
+}
+
+// A well-formed reset one byte over the limit is refused; at the limit it is written.
+TEST_F(WriterProgramTest, SizeLimitIsExact) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::size_t framing = std::string("5:reset,:,").size() + 8;  // an 8-digit length
+    const std::string over =
+        EncodeRequest(ResetRequest{std::string(MaxRequestBytes + 1 - framing, 'x')});
+    ASSERT_EQ(over.size(), MaxRequestBytes + 1);
+    EXPECT_EQ(RunWriter(over).status, 3);
+    EXPECT_EQ(Hosts(), OldHosts);
+
+    const std::string text(MaxRequestBytes - framing, 'y');
+    const WriterRun run = RunWriter(EncodeRequest(ResetRequest{text}));
+    EXPECT_EQ(run.status, 0) << run.output.substr(0, 200);
+    EXPECT_TRUE(Hosts() == text + "\r\n") << "the hosts file does not hold the 64 MiB text";
+}
+
+// The path is fixed in the program; a caller cannot point it at another file.
+TEST_F(WriterProgramTest, ArgumentsAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::string other = File("other-hosts");
+    const WriterRun run = RunWriter(EncodeRequest(AddRequest{"abcd.com", "127.0.0.1"}), {other});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(AnswerOf(run).kind, AnswerKind::RequestError);
+    EXPECT_EQ(Hosts(), OldHosts);
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests that reach the core.
+
+// What the caller of pkexec hands down to the writer, its file size limit and its umask,
+// must not change what is written.
+// Whether this process may raise its own hard limits, as the writer does when it can.
+bool MayRaiseLimits() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) == 0) {
+            constexpr unsigned long long CapSysResource = 1ull << 24;
+            return (std::stoull(line.substr(7), nullptr, 16) & CapSysResource) != 0;
+        }
+    }
+    return false;
+}
+
+TEST_F(WriterProgramTest, CallersFileSizeLimitDoesNotCutTheLineShort) {
+    // Longer than any answer, which goes to a file here and is under the same limit.
+    const std::string old = OldHosts + "#" + std::string(250, '-') + "\n";
+    ASSERT_NO_FATAL_FAILURE(UseHosts(old));
+    const std::string limit = "--fsize=" + std::to_string(old.size() + 4);
+    const WriterRun run =
+        RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}), {}, {"prlimit", limit, "--"});
+    if (MayRaiseLimits()) {
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(Hosts(), old + "192.0.2.1\tabcd.com\r\n");
+    } else {
+        // The limit stays, so the line cannot be written; it must fail whole and be reported.
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(AnswerOf(run).reason, std::errc::file_too_large);
+        EXPECT_EQ(Hosts(), old);
+    }
+}
+
+TEST_F(WriterProgramTest, MissingHostsFileIsCreatedReadableByAllWhateverTheCallersUmask) {
+    // Only the namespace's overlay loses its /etc/hosts.
+    ASSERT_EQ(::unlink("/etc/hosts"), 0) << Errno("unlink /etc/hosts in the overlay");
+    const mode_t callers = ::umask(077);
+    const WriterRun run = RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}));
+    ::umask(callers);
+    EXPECT_EQ(run.status, 0) << run.output;
+    struct stat st {};
+    ASSERT_EQ(::stat("/etc/hosts", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Hosts(), "192.0.2.1\tabcd.com\r\n");
+}
+
+TEST_F(WriterProgramTest, AddAppendsTheMappingLine) {
+    // No line break at the end, as a hand-edited file may be: the mapping still gets a line
+    // of its own.
+    ASSERT_NO_FATAL_FAILURE(UseHosts("127.0.0.1\tlocalhost"));
+    const WriterRun run = RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(MappingAddedMessage), {}}));
+    EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\r\n192.0.2.1\tabcd.com\r\n");
+}
+
+struct AddCase {
+    const char* name;
+    std::string domain;
+    std::string address;
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const AddCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriterAddTest : public WriterProgramTest, public ::testing::WithParamInterface<AddCase> {};
+
+// The writer trusts no check the window made: it answers as the core does, in the core's
+// order, and writes what the core writes.
+TEST_P(WriterAddTest, AnswersAndWritesAsTheCore) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::u16string expected =
+        AddMapping(FromUtf8(GetParam().domain), FromUtf8(GetParam().address), OraclePath());
+
+    const WriterRun run =
+        RunWriter(EncodeRequest(AddRequest{GetParam().domain, GetParam().address}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(expected), {}}));
+    EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriterAddTest,
+    ::testing::Values(AddCase{"BothEmpty", "", ""}, AddCase{"DomainEmpty", "", "127.0.0.1"},
+                      AddCase{"AddressEmpty", "abcd.com", ""},
+                      AddCase{"BothInvalid", "ab.c", "1.2.3"},
+                      AddCase{"DomainInvalid", "ab.c", "127.0.0.1"},
+                      AddCase{"DomainWithNul", "abcd.com\0evil"s, "127.0.0.1"},
+                      AddCase{"DomainWithNewline", "abcd.com\n6.6.6.6 evil.test", "127.0.0.1"},
+                      AddCase{"NonAsciiDomain", "\xE4\xB8\xAD\xE6\x96\x87.com", "127.0.0.1"},
+                      AddCase{"AddressInvalid", "abcd.com", "256.0.0.1"},
+                      AddCase{"AddressWithTab", "abcd.com", "127.0.0.1\tx"},
+                      AddCase{"Accepted", "www.abcd.com", "10.1.2.3"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(WriterProgramTest, ResetWritesTheTextAndCrLf) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::string text =
+        "# \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\r\n127.0.0.1\tlocalhost\nnul:\0:\r"s;
+    ResetHostsFile(FromUtf8(text), OraclePath());
+
+    const WriterRun run = RunWriter(EncodeRequest(ResetRequest{text}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}}));
+    EXPECT_EQ(Hosts(), text + "\r\n");
+    EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
+}
+
+TEST_F(WriterProgramTest, StockResetWritesTheDefaultText) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const WriterRun run = RunWriter(EncodeRequest(ResetRequest{ToUtf8(DefaultHostsText)}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Hosts(), ToUtf8(DefaultHostsText) + "\r\n");
+}
+
+TEST_F(WriterProgramTest, FailedWriteIsAWriteErrorWithItsReason) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts, /*readOnly=*/true));
+    const std::string requests[] = {EncodeRequest(AddRequest{"abcd.com", "127.0.0.1"}),
+                                    EncodeRequest(ResetRequest{"x"})};
+    for (const auto& request : requests) {
+        const WriterRun run = RunWriter(request);
+        EXPECT_EQ(run.status, 1);
+        const WriterAnswer answer = AnswerOf(run);
+        EXPECT_EQ(answer.kind, AnswerKind::WriteError);
+        EXPECT_EQ(answer.reason, std::errc::read_only_file_system) << answer.reason.message();
+        EXPECT_NE(answer.text.find("/etc/hosts"), std::string::npos) << answer.text;
+    }
+    EXPECT_EQ(Hosts(), OldHosts);
+}
+
+}  // namespace
+}  // namespace torvane

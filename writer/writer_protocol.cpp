@@ -1,0 +1,224 @@
+#include "writer_protocol.h"
+
+#include <limits>
+#include <vector>
+
+#include "netstring.h"
+#include "strict_utf8.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr std::string_view AddVerb = "add";
+constexpr std::string_view ResetVerb = "reset";
+
+constexpr std::string_view MessageKind = "message";
+constexpr std::string_view WriteErrorKind = "write-error";
+constexpr std::string_view ErrorKind = "error";
+constexpr std::string_view RequestErrorKind = "request-error";
+
+constexpr std::string_view GenericCategory = "generic";
+constexpr std::string_view SystemCategory = "system";
+
+// A field as it may appear in a message: printable ASCII kept, other bytes as \xHH, long
+// fields cut, so that a hostile request cannot put control characters into a log.
+std::string Quoted(std::string_view bytes) {
+    constexpr std::size_t Shown = 40;
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes.size() && i < Shown; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\') {
+            out += static_cast<char>(byte);
+        } else {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0xF];
+        }
+    }
+    out += bytes.size() > Shown ? "\"..." : "\"";
+    return out;
+}
+
+std::string CheckedUtf8(std::string_view field, std::string_view name) {
+    if (const auto fault = FindUtf8Fault(field)) {
+        throw ProtocolError("the " + std::string(name) +
+                            " is not valid UTF-8: " + std::string(fault->reason) + " at byte " +
+                            std::to_string(fault->offset) + " of the field");
+    }
+    return std::string(field);
+}
+
+// Reads exactly the named fields after the kind or verb, then insists on the end of input.
+// Extra whole fields and stray bytes get different messages, as they point at different
+// mistakes in the sender.
+std::vector<std::string_view> ReadFields(NetstringReader& reader, std::string_view what,
+                                         const std::vector<std::string_view>& names) {
+    std::vector<std::string_view> fields;
+    for (const auto name : names) {
+        if (reader.AtEnd()) {
+            throw ProtocolError(std::string(what) + " needs " + std::to_string(names.size()) +
+                                " field(s) after it, but the input ends before the " +
+                                std::string(name));
+        }
+        fields.push_back(reader.Next());
+    }
+    if (reader.AtEnd()) {
+        return fields;
+    }
+    const std::size_t rest = reader.Remaining();
+    std::size_t extra = 0;
+    try {
+        while (!reader.AtEnd()) {
+            reader.Next();
+            ++extra;
+        }
+    } catch (const ProtocolError&) {
+        throw ProtocolError(std::to_string(rest) + " byte(s) follow the last field of " +
+                            std::string(what) + " and are not whole fields");
+    }
+    throw ProtocolError(std::string(what) + " takes " + std::to_string(names.size()) +
+                        " field(s) after it, but " + std::to_string(names.size() + extra) +
+                        " follow");
+}
+
+int ParseErrorValue(std::string_view digits) {
+    const bool wellFormed = !digits.empty() && (digits.size() == 1 || digits[0] != '0') &&
+                            digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!wellFormed) {
+        throw ProtocolError("the error value " + Quoted(digits) + " is not a decimal number");
+    }
+    long long value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            throw ProtocolError("the error value " + Quoted(digits) + " is too large");
+        }
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::string EncodeRequest(const WriterRequest& request) {
+    std::string out;
+    if (const auto* add = std::get_if<AddRequest>(&request)) {
+        AppendNetstring(out, AddVerb);
+        AppendNetstring(out, add->domain);
+        AppendNetstring(out, add->address);
+    } else {
+        AppendNetstring(out, ResetVerb);
+        AppendNetstring(out, std::get<ResetRequest>(request).text);
+    }
+    return out;
+}
+
+WriterRequest DecodeRequest(std::string_view bytes) {
+    if (bytes.size() > MaxRequestBytes) {
+        throw ProtocolError("the request is larger than " + std::to_string(MaxRequestBytes) +
+                            " bytes");
+    }
+    if (bytes.empty()) {
+        throw ProtocolError(
+            "the request is empty; it must start with the verb \"add\" or \"reset\"");
+    }
+    NetstringReader reader(bytes);
+    const std::string_view verb = reader.Next();
+    if (verb == AddVerb) {
+        const auto fields = ReadFields(reader, "\"add\"", {"domain", "address"});
+        return AddRequest{CheckedUtf8(fields[0], "domain"), CheckedUtf8(fields[1], "address")};
+    }
+    if (verb == ResetVerb) {
+        const auto fields = ReadFields(reader, "\"reset\"", {"text"});
+        return ResetRequest{CheckedUtf8(fields[0], "text")};
+    }
+    throw ProtocolError("unknown verb " + Quoted(verb) + "; the verb must be \"add\" or \"reset\"");
+}
+
+std::string EncodeAnswer(const WriterAnswer& answer) {
+    std::string out;
+    switch (answer.kind) {
+        case AnswerKind::Message:
+            AppendNetstring(out, MessageKind);
+            break;
+        case AnswerKind::WriteError:
+            AppendNetstring(out, WriteErrorKind);
+            break;
+        case AnswerKind::Error:
+            AppendNetstring(out, ErrorKind);
+            break;
+        case AnswerKind::RequestError:
+            AppendNetstring(out, RequestErrorKind);
+            break;
+    }
+    AppendNetstring(out, answer.text);
+    if (answer.kind == AnswerKind::WriteError) {
+        const auto& category = answer.reason.category();
+        if (category != std::generic_category() && category != std::system_category()) {
+            throw ProtocolError(std::string("a write error of category \"") + category.name() +
+                                "\" cannot be sent; only generic and system can");
+        }
+        if (answer.reason.value() < 0) {
+            throw ProtocolError("a write error with the negative value " +
+                                std::to_string(answer.reason.value()) + " cannot be sent");
+        }
+        AppendNetstring(out, std::to_string(answer.reason.value()));
+        AppendNetstring(out,
+                        category == std::generic_category() ? GenericCategory : SystemCategory);
+    }
+    return out;
+}
+
+WriterAnswer DecodeAnswer(std::string_view bytes) {
+    if (bytes.empty()) {
+        throw ProtocolError("the answer is empty");
+    }
+    NetstringReader reader(bytes);
+    const std::string_view kind = reader.Next();
+    WriterAnswer answer;
+    if (kind == WriteErrorKind) {
+        const auto fields =
+            ReadFields(reader, "\"write-error\"", {"text", "error value", "category"});
+        answer.kind = AnswerKind::WriteError;
+        answer.text = CheckedUtf8(fields[0], "text");
+        const int value = ParseErrorValue(fields[1]);
+        if (fields[2] == GenericCategory) {
+            answer.reason = {value, std::generic_category()};
+        } else if (fields[2] == SystemCategory) {
+            answer.reason = {value, std::system_category()};
+        } else {
+            throw ProtocolError("unknown error category " + Quoted(fields[2]) +
+                                "; it must be \"generic\" or \"system\"");
+        }
+        return answer;
+    }
+    if (kind == MessageKind) {
+        answer.kind = AnswerKind::Message;
+    } else if (kind == ErrorKind) {
+        answer.kind = AnswerKind::Error;
+    } else if (kind == RequestErrorKind) {
+        answer.kind = AnswerKind::RequestError;
+    } else {
+        throw ProtocolError("unknown kind of answer " + Quoted(kind));
+    }
+    const auto fields = ReadFields(reader, Quoted(kind), {"text"});
+    answer.text = CheckedUtf8(fields[0], "text");
+    return answer;
+}
+
+int ExitStatusOf(AnswerKind kind) {
+    switch (kind) {
+        case AnswerKind::Message:
+            return 0;
+        case AnswerKind::WriteError:
+            return 1;
+        case AnswerKind::Error:
+            return 2;
+        case AnswerKind::RequestError:
+            return 3;
+    }
+    return 3;
+}
+
+}  // namespace torvane

@@ -1,0 +1,88 @@
+#pragma once
+
+// The protocol between the window and torvane-hosts-write, the privileged program that makes
+// the one change to the hosts file. Both ends link this library, so they cannot drift apart.
+//
+// Request, on the writer's standard input: netstrings ("<decimal length>:<bytes>,", no leading
+// zeros), every field UTF-8, nothing after the last field, at most MaxRequestBytes in all:
+//
+//     3:add,<domain>,<address>,        e.g. 3:add,8:abcd.com,9:127.0.0.1,
+//     5:reset,<text>,                  the text may hold any character, CR, LF and NUL too
+//
+// There is no path field: the writer only ever writes the hosts file of the system.
+//
+// Answer, on the writer's standard output, also netstrings of UTF-8 text:
+//
+//     7:message,<text>,                   one of the add's five messages; empty after a reset
+//     11:write-error,<text>,<errno>,<category>,
+//                                         WriteError: its message, its error value in decimal
+//                                         and "generic" or "system" for its category
+//     5:error,<text>,                     another error of the core, e.g. PatternError
+//     13:request-error,<text>,            the request was refused; nothing was written
+//
+// Exit status of the writer, one for each kind of answer:
+//
+//     | status | answer        | meaning                                            |
+//     |--------|---------------|----------------------------------------------------|
+//     | 0      | message       | done: mapping added, add refused by its checks, or |
+//     |        |               | hosts file reset                                   |
+//     | 1      | write-error   | the hosts file could not be written; left as it was|
+//     | 2      | error         | another core error; nothing was written            |
+//     | 3      | request-error | bad request (framing, verb, fields, UTF-8, size,   |
+//     |        |               | arguments); nothing was written                    |
+//
+// Any other status (pkexec's 126 and 127, a signal) means the writer did not answer.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+#include "protocol_error.h"
+
+namespace torvane {
+
+// A larger request is refused unread beyond this: the stock hosts text is under 1 KiB, so
+// this only bounds what a caller can make a root process hold in memory.
+inline constexpr std::size_t MaxRequestBytes = 64 * 1024 * 1024;
+
+// Fields are UTF-8 as typed; the writer runs the add's checks itself.
+struct AddRequest {
+    std::string domain;
+    std::string address;
+    bool operator==(const AddRequest&) const = default;
+};
+
+struct ResetRequest {
+    std::string text;  // written as it is, followed by CR LF
+    bool operator==(const ResetRequest&) const = default;
+};
+
+using WriterRequest = std::variant<AddRequest, ResetRequest>;
+
+std::string EncodeRequest(const WriterRequest& request);
+
+// Throws ProtocolError for anything but a well-formed request of at most MaxRequestBytes.
+WriterRequest DecodeRequest(std::string_view bytes);
+
+enum class AnswerKind { Message, WriteError, Error, RequestError };
+
+struct WriterAnswer {
+    AnswerKind kind = AnswerKind::Message;
+    std::string text;          // UTF-8
+    std::error_code reason{};  // WriteError only; generic or system category, value >= 0
+    bool operator==(const WriterAnswer&) const = default;
+};
+
+// Throws ProtocolError when the answer cannot be expressed: a write error whose reason is
+// not of the generic or system category or has a negative value.
+std::string EncodeAnswer(const WriterAnswer& answer);
+
+// Throws ProtocolError for anything but a well-formed answer.
+WriterAnswer DecodeAnswer(std::string_view bytes);
+
+// The writer's exit status for an answer of this kind, as in the table above.
+int ExitStatusOf(AnswerKind kind);
+
+}  // namespace torvane
