@@ -157,7 +157,18 @@ std::string BaseNameOf(const std::string& path) {
 }
 
 std::string TempPrefix(const std::string& target) {
-    return "." + BaseNameOf(target) + std::string(TempInfix);
+    std::string prefix = ".";
+    prefix += BaseNameOf(target);
+    prefix += TempInfix;
+    return prefix;
+}
+
+// A file's name as the messages show it: “/etc/hosts”.
+std::u16string Quoted(const std::string& native) {
+    std::u16string quoted = u"“";
+    quoted += FromUtf8(native);
+    quoted += u"”";
+    return quoted;
 }
 
 std::string RecoveryPath(const std::string& target) {
@@ -207,8 +218,8 @@ std::string FinalTarget(std::u16string_view path, std::string native) {
         const std::string folder = DirectoryOf(native);
         if (!MayFollow(st, folder)) {
             ThrowRefusal(path,
-                         u"“" + FromUtf8(native) +
-                             u"”是别的用户在人人可写的文件夹中放置的符号链接，为安全起见不跟随它",
+                         Quoted(native) +
+                             u"是别的用户在人人可写的文件夹中放置的符号链接，为安全起见不跟随它",
                          ErrorOf(std::errc::too_many_symbolic_link_levels));
         }
         std::string next = ReadLink(path, native);
@@ -238,8 +249,7 @@ void RefuseOddFile(std::u16string_view path, const std::string& target, mode_t m
     if (S_ISREG(mode) || S_ISCHR(mode) || S_ISDIR(mode)) {
         return;
     }
-    ThrowRefusal(path,
-                 u"“" + FromUtf8(target) + u"”不是普通文件，而是" + std::u16string(KindOf(mode)),
+    ThrowRefusal(path, Quoted(target) + u"不是普通文件，而是" + std::u16string(KindOf(mode)),
                  ErrorOf(std::errc::invalid_argument));
 }
 
