@@ -9,6 +9,9 @@ namespace torvane {
 // An unpaired surrogate becomes a replacement character.
 std::string ToSystemCodePage(std::u16string_view text);
 
+// Text that the system gives in its code page, such as its error messages.
+std::u16string FromSystemCodePage(std::string_view bytes);
+
 // UTF-8, with U+FFFD for an unpaired surrogate.
 std::string ToUtf8(std::u16string_view text);
 

@@ -3,9 +3,27 @@
 #include <windows.h>
 
 #include <climits>
-#include <stdexcept>
+
+#include "errors.h"
 
 namespace torvane {
+
+namespace {
+
+// The Win32 conversions count in int; longer texts are refused rather than cut.
+int CheckedLength(std::size_t size) {
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        throw Error(u"文本过长，无法转换为系统代码页。");
+    }
+    return static_cast<int>(size);
+}
+
+[[noreturn]] void ThrowConversionError() {
+    throw Error(u"文本无法在系统代码页与 Unicode 之间转换（错误 " +
+                FromUtf8(std::to_string(::GetLastError())) + u"）。");
+}
+
+}  // namespace
 
 // The ANSI code page; characters it lacks (and unpaired surrogates) become its default
 // character.
@@ -13,17 +31,35 @@ std::string ToSystemCodePage(std::u16string_view text) {
     if (text.empty()) {
         return {};
     }
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw std::length_error("text too long for the ANSI code page conversion");
-    }
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int wideLength = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide, wideLength, nullptr, 0, nullptr, nullptr);
+    const int wideLength = CheckedLength(text.size());
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, wide, wideLength, nullptr, 0, nullptr, nullptr);
     if (size <= 0) {
-        throw std::runtime_error("ANSI code page conversion failed");
+        ThrowConversionError();
     }
     std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, wideLength, out.data(), size, nullptr, nullptr);
+    if (::WideCharToMultiByte(CP_ACP, 0, wide, wideLength, out.data(), size, nullptr, nullptr) !=
+        size) {
+        ThrowConversionError();
+    }
+    return out;
+}
+
+std::u16string FromSystemCodePage(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = CheckedLength(bytes.size());
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    if (size <= 0) {
+        ThrowConversionError();
+    }
+    std::u16string out(static_cast<std::size_t>(size), u'\0');
+    if (::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length,
+                              reinterpret_cast<wchar_t*>(out.data()), size) != size) {
+        ThrowConversionError();
+    }
     return out;
 }
 

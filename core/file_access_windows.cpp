@@ -12,11 +12,79 @@ namespace torvane {
 
 namespace {
 
-std::error_code LastError() {
-    return {static_cast<int>(::GetLastError()), std::system_category()};
+// Win32 error values with the system's own text, which compare equal to the portable errc
+// values (access denied to std::errc::permission_denied, a full disk to no_space_on_device),
+// so that callers need not know the platform's numbers.
+class Win32ErrorCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "win32"; }
+
+    std::string message(int value) const override {
+        wchar_t* text = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(value), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        if (length == 0 || text == nullptr) {
+            return "Windows error " + std::to_string(value);
+        }
+        const std::u16string wide(text, text + length);
+        ::LocalFree(text);
+        return ToUtf8(wide);
+    }
+
+    std::error_condition default_error_condition(int value) const noexcept override {
+        switch (value) {
+            case ERROR_ACCESS_DENIED:
+            case ERROR_PRIVILEGE_NOT_HELD:
+                return std::errc::permission_denied;
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_INVALID_DRIVE:
+                return std::errc::no_such_file_or_directory;
+            case ERROR_DISK_FULL:
+            case ERROR_HANDLE_DISK_FULL:
+                return std::errc::no_space_on_device;
+            case ERROR_WRITE_PROTECT:
+                return std::errc::read_only_file_system;
+            case ERROR_SHARING_VIOLATION:
+            case ERROR_LOCK_VIOLATION:
+                return std::errc::device_or_resource_busy;
+            case ERROR_INVALID_NAME:
+            case ERROR_BAD_PATHNAME:
+            case ERROR_INVALID_PARAMETER:
+                return std::errc::invalid_argument;
+            case ERROR_DIRECTORY:
+                return std::errc::is_a_directory;
+            default:
+                return {value, *this};
+        }
+    }
+};
+
+const Win32ErrorCategory& Win32Category() {
+    static const Win32ErrorCategory category;
+    return category;
 }
 
+std::error_code LastError() {
+    return {static_cast<int>(::GetLastError()), Win32Category()};
+}
+
+std::error_code ErrorOf(std::errc code) {
+    return std::make_error_code(code);
+}
+
+// Appenders and resets take an exclusive lock on one byte far beyond any real content. Windows
+// locks are mandatory, so a lock on the data itself would block every reader of the hosts
+// file (the DNS Client service among them) while a line is added.
+constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
+
+// A path as Windows takes it; an embedded NUL would silently cut it short.
 std::wstring WidePath(std::u16string_view path) {
+    if (path.find(u'\0') != std::u16string_view::npos) {
+        ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::invalid_argument));
+    }
     return {path.begin(), path.end()};
 }
 
@@ -26,20 +94,21 @@ HANDLE AsHandle(std::intptr_t handle) {
 
 class HandleGuard {
   public:
-    explicit HandleGuard(HANDLE handle) : handle_(handle) {}
-    ~HandleGuard() {
+    explicit HandleGuard(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~HandleGuard() { reset(); }
+    HandleGuard(HandleGuard&& other) noexcept : handle_(other.release()) {}
+    HandleGuard& operator=(HandleGuard&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
         if (valid()) {
             ::CloseHandle(handle_);
         }
-    }
-    HandleGuard(const HandleGuard&) = delete;
-    HandleGuard& operator=(const HandleGuard&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    HANDLE release() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle;
+        handle_ = handle;
     }
 
   private:
@@ -56,7 +125,7 @@ std::error_code WriteAll(HANDLE file, std::string_view bytes) {
             return LastError();
         }
         if (written == 0) {
-            return std::make_error_code(std::errc::no_space_on_device);
+            return ErrorOf(std::errc::no_space_on_device);
         }
         done += written;
     }
@@ -69,22 +138,122 @@ bool MoveTo(HANDLE file, std::uint64_t offset, DWORD from = FILE_BEGIN) {
     return ::SetFilePointerEx(file, distance, nullptr, from) != 0;
 }
 
-void RewriteInPlace(std::u16string_view path, std::string_view bytes) {
-    HandleGuard file(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        ThrowWriteError(path, FileStep::Open, LastError());
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The hosts file, open for reading and writing under the program's lock.
+struct LockedFile {
+    HandleGuard handle;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool disk = true;  // else a device such as NUL
+};
+
+LockedFile OpenLocked(std::u16string_view path) {
+    const std::wstring wide = WidePath(path);
+    for (;;) {
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::is_a_directory));
+        }
+        // Sharing delete lets a reset swap the file in while others have it open.
+        LockedFile file;
+        file.handle.reset(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.handle.valid()) {
+            ThrowWriteError(path, FileStep::Open, LastError());
+        }
+        const DWORD type = ::GetFileType(file.handle.get());
+        if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+            ThrowRefusal(path, u"它不是普通文件", ErrorOf(std::errc::invalid_argument));
+        }
+        file.disk = type == FILE_TYPE_DISK;
+        if (!file.disk) {
+            return file;
+        }
+        OVERLAPPED lockRange{};
+        lockRange.OffsetHigh = LockOffsetHigh;
+        if (!::LockFileEx(file.handle.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockRange)) {
+            ThrowWriteError(path, FileStep::Lock, LastError());
+        }
+        if (!::GetFileInformationByHandle(file.handle.get(), &file.info)) {
+            ThrowWriteError(path, FileStep::Open, LastError());
+        }
+        // A reset may have swapped a new file in, or somebody removed the file, while we
+        // waited: the lock only counts on the file that the path names now.
+        HandleGuard named(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!named.valid()) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND) {
+                continue;
+            }
+            ThrowWriteError(path, FileStep::Open, {static_cast<int>(error), Win32Category()});
+        }
+        BY_HANDLE_FILE_INFORMATION namedInfo{};
+        if (!::GetFileInformationByHandle(named.get(), &namedInfo)) {
+            ThrowWriteError(path, FileStep::Open, LastError());
+        }
+        if (SameFile(file.info, namedInfo)) {
+            return file;
+        }
     }
-    if (const auto error = WriteAll(file.get(), bytes)) {
+}
+
+// Learns before the first byte is overwritten whether the new content fits, so that a full
+// disk is reported while the file is still whole.
+std::error_code ReserveSpace(HANDLE file, std::size_t size) {
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation)) {
+        const std::error_code error = LastError();
+        // Devices and some file systems cannot reserve; the write then tells.
+        return error == std::errc::no_space_on_device ? error : std::error_code();
+    }
+    return {};
+}
+
+void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view bytes) {
+    const HANDLE handle = file.handle.get();
+    if (file.disk) {
+        if (const auto error = ReserveSpace(handle, bytes.size())) {
+            ThrowWriteError(path, FileStep::Write, error);
+        }
+        if (!MoveTo(handle, 0)) {
+            ThrowWriteError(path, FileStep::Write, LastError());
+        }
+    }
+    if (const auto error = WriteAll(handle, bytes)) {
         ThrowWriteError(path, FileStep::Write, error);
     }
-    if (!::SetEndOfFile(file.get())) {
+    if (file.disk && (!::SetEndOfFile(handle) || !::FlushFileBuffers(handle))) {
         ThrowWriteError(path, FileStep::Write, LastError());
     }
-    if (!::CloseHandle(file.release())) {
+    if (!::CloseHandle(file.handle.release())) {
         ThrowWriteError(path, FileStep::Close, LastError());
     }
 }
+
+// Removes a file on scope exit unless told to keep it.
+class RemoveUnlessKept {
+  public:
+    explicit RemoveUnlessKept(std::wstring name) : name_(std::move(name)) {}
+    ~RemoveUnlessKept() {
+        if (!kept_) {
+            ::DeleteFileW(name_.c_str());
+        }
+    }
+    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+    void keep() { kept_ = true; }
+
+  private:
+    std::wstring name_;
+    bool kept_ = false;
+};
 
 // Writes a temporary file in the same folder and swaps it in with ReplaceFileW, which keeps
 // the old file's attributes and access rights. Returns false when that is not possible.
@@ -96,17 +265,7 @@ bool ReplaceBySwap(std::u16string_view path, std::string_view bytes) {
     if (::GetTempFileNameW(folder.c_str(), L"tvn", 0, temp) == 0) {
         return false;
     }
-    bool keep = false;
-    struct RemoveUnlessKept {
-        const wchar_t* name;
-        const bool& keep;
-        ~RemoveUnlessKept() {
-            if (!keep) {
-                ::DeleteFileW(name);
-            }
-        }
-    } cleanup{temp, keep};
-
+    RemoveUnlessKept cleanup(temp);
     HandleGuard file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -125,28 +284,27 @@ bool ReplaceBySwap(std::u16string_view path, std::string_view bytes) {
                         nullptr)) {
         return false;
     }
-    keep = true;
+    cleanup.keep();
     return true;
+}
+
+std::u16string TrimmedSystemText(std::u16string text) {
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' ||
+                             text.back() == u'.' || text.back() == u'。')) {
+        text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace
 
+// Only Win32 values go to FormatMessageW: the C runtime's errno values (28, no space) would
+// read as unrelated Win32 errors ("Out of paper").
 std::u16string SystemErrorText(std::error_code reason) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(reason.value()), 0, reinterpret_cast<wchar_t*>(&text), 0,
-        nullptr);
-    if (length == 0 || text == nullptr) {
-        return FromUtf8(reason.message());
+    if (reason.category() == Win32Category()) {
+        return TrimmedSystemText(FromUtf8(reason.message()));
     }
-    std::u16string result(text, text + length);
-    ::LocalFree(text);
-    while (!result.empty() && (result.back() == u'\n' || result.back() == u'\r' ||
-                               result.back() == u' ' || result.back() == u'。')) {
-        result.pop_back();
-    }
-    return result;
+    return TrimmedSystemText(FromSystemCodePage(reason.message()));
 }
 
 bool RunsWithAdminRights() {
@@ -156,26 +314,17 @@ bool RunsWithAdminRights() {
     }
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const bool elevated = ::GetTokenInformation(token, TokenElevation, &elevation,
-                                                sizeof elevation, &size) &&
-                          elevation.TokenIsElevated != 0;
+    const bool elevated =
+        ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+        elevation.TokenIsElevated != 0;
     ::CloseHandle(token);
     return elevated;
 }
 
 AppendableFile::AppendableFile(std::u16string_view path)
     : path_(path), handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
-    HandleGuard file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        ThrowWriteError(path_, FileStep::Open, LastError());
-    }
-    OVERLAPPED whole{};
-    if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        ThrowWriteError(path_, FileStep::Lock, LastError());
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(file.release());
+    LockedFile file = OpenLocked(path_);
+    handle_ = reinterpret_cast<std::intptr_t>(file.handle.release());
 }
 
 AppendableFile::~AppendableFile() {
@@ -185,6 +334,9 @@ AppendableFile::~AppendableFile() {
 }
 
 std::uint64_t AppendableFile::Size() {
+    if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) {
+        return 0;
+    }
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(AsHandle(handle_), &size)) {
         ThrowWriteError(path_, FileStep::Open, LastError());
@@ -204,13 +356,19 @@ char AppendableFile::LastByte() {
 
 void AppendableFile::Append(std::string_view bytes) {
     const HANDLE file = AsHandle(handle_);
+    const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
     const std::uint64_t oldSize = Size();
-    if (!MoveTo(file, 0, FILE_END)) {
+    if (disk && !MoveTo(file, 0, FILE_END)) {
         ThrowWriteError(path_, FileStep::Write, LastError());
     }
-    if (const auto error = WriteAll(file, bytes)) {
+    std::error_code error = WriteAll(file, bytes);
+    // The line is on disk before the user hears that it was added.
+    if (!error && disk && !::FlushFileBuffers(file)) {
+        error = LastError();
+    }
+    if (error) {
         // Leave no partial line behind.
-        if (MoveTo(file, oldSize)) {
+        if (disk && MoveTo(file, oldSize)) {
             ::SetEndOfFile(file);
         }
         ThrowWriteError(path_, FileStep::Write, error);
@@ -225,13 +383,14 @@ void AppendableFile::Close() {
     }
 }
 
+// Under the lock, so a reset waits for appenders and they for it. A file with several names is
+// rewritten in place, where ReplaceFileW would give only this name the new content.
 void ReplaceFileContent(std::u16string_view path, std::string_view bytes) {
-    const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
-    const bool plainFile =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    if (!plainFile || !ReplaceBySwap(path, bytes)) {
-        RewriteInPlace(path, bytes);
+    LockedFile file = OpenLocked(path);
+    if (file.disk && file.info.nNumberOfLinks == 1 && ReplaceBySwap(path, bytes)) {
+        return;
     }
+    RewriteInPlace(path, file, bytes);
 }
 
 }  // namespace torvane

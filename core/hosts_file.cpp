@@ -2,6 +2,7 @@
 
 #include "hosts_constants.h"
 #include "module1.h"
+#include "resolver_cache.h"
 
 namespace torvane {
 
@@ -50,11 +51,13 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     line += u'\t';
     line += domain;
     WriteTextFile(line, hostsPath, true);
+    FlushResolverCache();
     return std::u16string(MappingAddedMessage);
 }
 
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
     WriteTextFile(text, hostsPath, false);
+    FlushResolverCache();
 }
 
 }  // namespace torvane

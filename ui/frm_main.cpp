@@ -32,9 +32,10 @@ namespace torvane {
 namespace {
 
 // A fixed single border: close box and system menu, no minimise or maximise box.
-constexpr Qt::WindowFlags FixedWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
-                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                             Qt::WindowCloseButtonHint;
+// On Windows Qt gives a window a sizing border unless it is told that the size is fixed.
+constexpr Qt::WindowFlags FixedWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
 constexpr QPoint HandHotSpot(12, 3);
 

@@ -21,6 +21,7 @@ void ShowBox(std::u16string_view text, QMessageBox::Icon icon) {
     box.setIcon(icon);
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);  // no sizing border on Windows
     // Plain "OK" as on Windows, without the picture some styles put on dialog buttons.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     // Qt sizes a short box to its text; the extra width leaves room for the caption next to

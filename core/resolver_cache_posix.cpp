@@ -1,0 +1,7 @@
+#include "resolver_cache.h"
+
+namespace torvane {
+
+void FlushResolverCache() {}
+
+}  // namespace torvane
