@@ -23,6 +23,9 @@ class WriteError : public Error {
     WriteError(std::u16string message, std::error_code reason)
         : Error(std::move(message)), reason_(reason) {}
     std::error_code Reason() const noexcept { return reason_; }
+    // True when the write was refused for lack of rights that the program does not have:
+    // running it as root or as an elevated administrator could succeed.
+    bool NeedsAdminRights() const;
 
   private:
     std::error_code reason_;

@@ -22,16 +22,16 @@ std::u16string_view StepText(FileStep step) {
     return u"无法写入文件";
 }
 
-bool IsAccessDenied(std::error_code reason) {
-    return reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted;
-}
-
 FaultPointHook& Hook() {
     static FaultPointHook hook;
     return hook;
 }
 
 }  // namespace
+
+bool IsAccessDenied(std::error_code reason) {
+    return reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted;
+}
 
 void SetFaultPointHookForTesting(FaultPointHook hook) {
     Hook() = std::move(hook);

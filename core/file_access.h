@@ -27,6 +27,9 @@ std::u16string SystemErrorText(std::error_code reason);
 // True when the program runs as root or as an elevated administrator.
 bool RunsWithAdminRights();
 
+// A refusal for lack of rights: access denied or operation not permitted.
+bool IsAccessDenied(std::error_code reason);
+
 // Tests stop a write between two of its steps (by killing the process) to show that nothing
 // is lost; the writers name each step as they pass it. Nothing is called without a hook.
 using FaultPointHook = std::function<void(std::string_view point)>;

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "code_page.h"
 #include "errors.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
@@ -116,6 +117,7 @@ std::u16string WithCrLf(QString text) {
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent, FixedWindowFlags),
       openWebPage_(OpenWebPage),
+      elevatedWriter_(new ElevatedWriter(this)),
       handPointer_(QPixmap(QStringLiteral(":/icons/hand.png")), HandHotSpot.x(), HandHotSpot.y()) {
     setWindowTitle(QStringLiteral("Torvane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/globe.png")));
@@ -135,6 +137,10 @@ void frmMain::SetHostsPath(std::u16string path) {
 
 void frmMain::SetWebPageOpener(WebPageOpener opener) {
     openWebPage_ = std::move(opener);
+}
+
+void frmMain::SetElevatedWriterPrograms(QString pkexec, QString writer) {
+    elevatedWriter_->SetPrograms(std::move(pkexec), std::move(writer));
 }
 
 // Text3 lies below the client area and is never seen.
@@ -248,20 +254,59 @@ void frmMain::SetLinkColour(QColor colour) {
     Label2->setPalette(palette);
 }
 
+// Writing the system's hosts file as the user fails for lack of rights; the privileged writer
+// then makes the change, after the desktop asked for the password. A full disk, a read-only
+// file system or a missing folder would fail for the writer too, and are shown as they are.
+bool frmMain::ShouldAskForRights(const WriteError& error) const {
+    return hostsPath_ == HostsFilePath && error.NeedsAdminRights();
+}
+
+void frmMain::WriteWithRights(const WriterRequest& request, const WriteError& error) {
+    QWidget* focused = focusWidget();
+    setEnabled(false);  // as under a message box: no input until the writer answered
+    elevatedWriter_->Start(request, error.Message(),
+                           [this, focused](const ElevatedOutcome& outcome) {
+                               setEnabled(true);
+                               if (focused != nullptr) {
+                                   focused->setFocus();
+                               }
+                               if (outcome.kind == ElevatedOutcome::Kind::Error) {
+                                   ShowError(outcome.text);
+                               } else if (!outcome.text.empty()) {
+                                   ShowMessage(outcome.text);
+                               }
+                           });
+}
+
 // A failed reset is reported; success says nothing.
 void frmMain::Command1Click() {
+    const std::u16string text = WithCrLf(Text3->toPlainText());
     try {
-        ResetHostsFile(WithCrLf(Text3->toPlainText()), hostsPath_);
+        ResetHostsFile(text, hostsPath_);
+    } catch (const WriteError& error) {
+        if (ShouldAskForRights(error)) {
+            WriteWithRights(ResetRequest{ToUtf8(text)}, error);
+        } else {
+            ShowError(error.Message());
+        }
     } catch (const Error& error) {
         ShowError(error.Message());
     }
 }
 
 void frmMain::Command2Click() {
+    const std::u16string domain = Text1->text().toStdU16String();
+    const std::u16string address = Text2->text().toStdU16String();
     std::u16string message;
     try {
-        message =
-            AddMapping(Text1->text().toStdU16String(), Text2->text().toStdU16String(), hostsPath_);
+        message = AddMapping(domain, address, hostsPath_);
+    } catch (const WriteError& error) {
+        if (ShouldAskForRights(error)) {
+            WriteWithRights(AddRequest{ToUtf8(domain), ToUtf8(address)}, error);
+        } else {
+            ShowError(error.Message());
+        }
+        return;
     } catch (const Error& error) {
         ShowError(error.Message());
         return;

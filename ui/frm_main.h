@@ -9,7 +9,10 @@
 #include <QCursor>
 #include <QWidget>
 
+#include "elevated_writer.h"
+#include "errors.h"
 #include "hosts_path.h"
+#include "writer_protocol.h"
 
 class QGroupBox;
 class QLabel;
@@ -33,6 +36,8 @@ class frmMain : public QWidget {
     void SetHostsPath(std::u16string path);
     // Tests record the addresses instead of starting a browser.
     void SetWebPageOpener(WebPageOpener opener);
+    // Tests put stand-ins in place of pkexec and the privileged writer.
+    void SetElevatedWriterPrograms(QString pkexec, QString writer);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +49,8 @@ class frmMain : public QWidget {
     void CreateControls();
     void SetFocusOrder();
     void SetLinkColour(QColor colour);
+    bool ShouldAskForRights(const WriteError& error) const;
+    void WriteWithRights(const WriterRequest& request, const WriteError& error);
     void CentreOnScreen();
 
     void Command1Click();
@@ -57,6 +64,7 @@ class frmMain : public QWidget {
 
     std::u16string hostsPath_{HostsFilePath};
     WebPageOpener openWebPage_;
+    ElevatedWriter* elevatedWriter_ = nullptr;
     QCursor handPointer_;
     bool centredWithFrame_ = false;
 

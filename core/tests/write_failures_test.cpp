@@ -128,5 +128,24 @@ TEST(AccessDeniedTest, TellsTheUserThatRootRightsAreNeededAndLeavesTheFile) {
     EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n");
 }
 
+// Only a refusal for lack of rights, in a program without them, is worth asking for rights:
+// a full disk, a read-only file system or a missing folder would fail as root too.
+TEST(NeedsAdminRightsTest, OnlyForLackOfRightsInAProgramWithoutThem) {
+    const auto needs = [](std::errc reason) {
+        return WriteError(u"", std::make_error_code(reason)).NeedsAdminRights();
+    };
+    const int status = RunUnprivileged([&] {
+        const bool right =
+            needs(std::errc::permission_denied) && needs(std::errc::operation_not_permitted) &&
+            !needs(std::errc::no_space_on_device) && !needs(std::errc::read_only_file_system) &&
+            !needs(std::errc::no_such_file_or_directory);
+        return right ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(needs(std::errc::permission_denied)) << "root has the rights already";
+    }
+}
+
 }  // namespace
 }  // namespace torvane
