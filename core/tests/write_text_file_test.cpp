@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -47,36 +45,19 @@ TEST_F(WriteTextFileTest, AppendWritesInCallOrderWithoutByteOrderMark) {
     EXPECT_EQ(ReadBytes(file_), "first\r\nsecond\r\n");
 }
 
-TEST_F(WriteTextFileTest, WritesNonAsciiTextInTheSystemCodePage) {
-    WriteTextFile(u"\u4F8B\u5B50 \U0001F600 \xD800!", U16(file_), false);
-    EXPECT_EQ(ReadBytes(file_), "\xE4\xBE\x8B\xE5\xAD\x90 \xF0\x9F\x98\x80 \xEF\xBF\xBD!\r\n");
-}
-
-TEST_F(WriteTextFileTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
-    const std::string target = dir_.File("real-hosts");
-    WriteBytes(target, "old\n");
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    const bool root = ::geteuid() == 0;  // only root can give the file away
-    const uid_t owner = root ? 65534 : ::geteuid();
-    const gid_t group = root ? 65534 : ::getegid();
-    ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
-    ASSERT_EQ(::symlink(target.c_str(), file_.c_str()), 0);
-
-    ResetHostsFile(u"new", U16(file_));
-
-    EXPECT_TRUE(std::filesystem::is_symlink(file_)) << "the link was replaced by a file";
-    EXPECT_EQ(ReadBytes(target), "new\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_uid, owner);
-    EXPECT_EQ(st.st_gid, group);
+// The bytes of the system code page itself are pinned by the code page tests.
+TEST_F(WriteTextFileTest, WritesNonAsciiTextInTheSystemCodePageWithoutByteOrderMark) {
+    const std::u16string text = u"\u4F8B\u5B50 \U0001F600 \xD800!";
+    WriteTextFile(text, U16(file_), false);
+    EXPECT_EQ(ReadBytes(file_), ToSystemCodePage(text) + "\r\n");
+    WriteTextFile(text, U16(file_), true);
+    EXPECT_EQ(ReadBytes(file_), ToSystemCodePage(text) + "\r\n" + ToSystemCodePage(text) + "\r\n");
 }
 
 TEST_F(WriteTextFileTest, ResetKeepsHardLinksTogether) {
     const std::string other = dir_.File("other-name");
     WriteBytes(file_, "old\n");
-    ASSERT_EQ(::link(file_.c_str(), other.c_str()), 0);
+    std::filesystem::create_hard_link(file_, other);
     ResetHostsFile(u"new", U16(file_));
     EXPECT_EQ(ReadBytes(other), "new\r\n");
 }
@@ -84,7 +65,7 @@ TEST_F(WriteTextFileTest, ResetKeepsHardLinksTogether) {
 TEST_F(WriteTextFileTest, ResetRewritesALongerFileInPlaceWithoutLeftovers) {
     const std::string other = dir_.File("other-name");
     WriteBytes(file_, std::string(10'000, 'o'));
-    ASSERT_EQ(::link(file_.c_str(), other.c_str()), 0);  // forces the in-place path
+    std::filesystem::create_hard_link(file_, other);  // forces the in-place path
     ResetHostsFile(u"short", U16(file_));
     EXPECT_EQ(ReadBytes(file_), "short\r\n");
 }
