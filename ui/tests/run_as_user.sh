@@ -16,6 +16,12 @@ tmp=$(mktemp -d -t torvane-user-test.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 # The build folder may be closed to other users; the program goes where nobody can reach it.
 install -m 755 "$program" "$tmp/"
+# LeakSanitizer reads its suppressions as that user too.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
+    install -m 644 "${BASH_REMATCH[1]}" "$tmp/lsan.supp"
+    LSAN_OPTIONS=${LSAN_OPTIONS/${BASH_REMATCH[1]}/$tmp/lsan.supp}
+    export LSAN_OPTIONS
+fi
 printf '127.0.0.1\tlocalhost\n' >"$tmp/hosts"
 chmod 644 "$tmp/hosts"
 mkdir "$tmp/home"
