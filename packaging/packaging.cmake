@@ -106,6 +106,10 @@ if(TORVANE_BUILD_TESTS AND TORVANE_BUILD_UI AND NOT CMAKE_CXX_FLAGS MATCHES "-fs
         COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/package_checks.sh ${TORVANE_PACKAGE_TEST_DIR})
     add_test(NAME polkit_e2e
         COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_e2e.sh ${TORVANE_PACKAGE_TEST_DIR})
-    set_tests_properties(package_checks polkit_e2e PROPERTIES
+    # The installed window as an unprivileged user under Xvfb, writing through pkexec.
+    add_test(NAME polkit_window_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_window_e2e.sh
+            ${TORVANE_PACKAGE_TEST_DIR})
+    set_tests_properties(package_checks polkit_e2e polkit_window_e2e PROPERTIES
         FIXTURES_REQUIRED torvane_deb SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
 endif()

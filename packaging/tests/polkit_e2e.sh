@@ -16,8 +16,9 @@
 # TORVANE_E2E_KEEP=1 keeps the scratch folder with the logs.
 #
 # To build on it (the window's own test, for one), source this file: it then only defines
-# the polkit_* functions and the readonly POLKIT_* names below. Call them inside a private mount
-# namespace ("unshare -m --propagation private"), in this order:
+# the polkit_* functions and the readonly POLKIT_* names below. polkit_run_isolated runs the
+# sourcing script again inside a private mount namespace and checks the machine afterwards;
+# there, call the others in this order:
 #   polkit_isolate_system SCRATCH; polkit_start_system_bus; polkit_add_test_user;
 #   polkit_install_package DEB; polkit_install_rule NAME JS; polkit_start_polkitd; ...
 #   polkit_stop_all
@@ -155,15 +156,10 @@ polkit_run_as_user() {
         --clear-groups -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
-# ---------------------------------------------------------------------------------------------
-# The test itself; a script that sources this file stops here.
-if [[ "${BASH_SOURCE[0]}" != "$0" ]]; then
-    return 0
-fi
-set -u
-
-polkit_e2e_cannot_run() {
-    polkit_say "polkit_e2e: cannot run: $*"
+# polkit_cannot_run NAME REASON: the test NAME cannot run here; it skips (77), or fails when
+# CI is set.
+polkit_cannot_run() {
+    polkit_say "$1: cannot run: $2"
     if [[ -n "${CI:-}" ]]; then
         polkit_say "FAIL (CI is set, so this does not skip)"
         exit 1
@@ -172,27 +168,31 @@ polkit_e2e_cannot_run() {
     exit 77
 }
 
-# Outside the namespace: check what the test needs, run it in a private mount namespace, and
-# make sure that the machine came out as it went in.
-polkit_e2e_outside() {
-    local folder="${1:-}"
+# polkit_run_isolated NAME SCRIPT FOLDER [TOOL...]: outside the namespace, checks what the
+# test needs (the TOOLs besides polkit's own), runs
+#   TORVANE_POLKIT_E2E_INSIDE=1 bash SCRIPT DEB SCRATCH
+# in a private mount namespace, makes sure that the machine came out as it went in, and exits
+# with the test's status. FOLDER holds the torvane_*.deb.
+polkit_run_isolated() {
+    local name="$1" script="$2" folder="${3:-}"
+    shift 3
     local debs=("$folder"/torvane_*.deb)
     [[ -f "${debs[0]}" ]] || { polkit_say "FAIL: no torvane_*.deb in '$folder'"; exit 1; }
     local deb
     deb=$(realpath "${debs[0]}")
     [[ "$(id -u)" == 0 ]] ||
-        polkit_e2e_cannot_run "needs root for mount namespaces, overlays and dpkg"
+        polkit_cannot_run "$name" "needs root for mount namespaces, overlays and dpkg"
     local tool
     for tool in unshare mount findmnt dbus-daemon dbus-send pkexec pkaction setpriv useradd dpkg \
-        sha256sum; do
+        sha256sum "$@"; do
         command -v "$tool" >/dev/null ||
-            polkit_e2e_cannot_run "'$tool' is not installed (scripts/install-deps --test)"
+            polkit_cannot_run "$name" "'$tool' is not installed (scripts/install-deps --test)"
     done
-    [[ -x "$POLKITD" ]] || polkit_e2e_cannot_run "$POLKITD is missing (package polkitd)"
-    [[ -u "$(command -v pkexec)" ]] || polkit_e2e_cannot_run "pkexec is not setuid root"
-    unshare -m true 2>/dev/null || polkit_e2e_cannot_run "'unshare -m' is refused here"
+    [[ -x "$POLKITD" ]] || polkit_cannot_run "$name" "$POLKITD is missing (package polkitd)"
+    [[ -u "$(command -v pkexec)" ]] || polkit_cannot_run "$name" "pkexec is not setuid root"
+    unshare -m true 2>/dev/null || polkit_cannot_run "$name" "'unshare -m' is refused here"
     grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
-        polkit_e2e_cannot_run "the kernel has no overlay file system"
+        polkit_cannot_run "$name" "the kernel has no overlay file system"
 
     local watched=(/etc/hosts /etc/passwd /var/lib/dpkg/status)
     local before
@@ -201,10 +201,10 @@ polkit_e2e_outside() {
     [[ -e "$POLKIT_WRITER" ]] && writer_before=present
 
     local scratch
-    scratch=$(mktemp -d -t torvane-polkit-e2e.XXXXXX)
+    scratch=$(mktemp -d -t "torvane-${name//_/-}.XXXXXX")
     chmod 755 "$scratch"
     TORVANE_POLKIT_E2E_INSIDE=1 unshare -m --propagation private \
-        bash "${BASH_SOURCE[0]}" "$deb" "$scratch"
+        bash "$script" "$deb" "$scratch"
     local status=$?
 
     if [[ "$(sha256sum "${watched[@]}")" != "$before" ]]; then
@@ -221,9 +221,16 @@ polkit_e2e_outside() {
     else
         polkit_say "kept for diagnosis: $scratch (polkitd.log, dbus-daemon.log, dpkg.log)"
     fi
-    if ((status == 0)); then polkit_say "PASS: polkit_e2e"; else polkit_say "FAIL: polkit_e2e"; fi
+    if ((status == 0)); then polkit_say "PASS: $name"; else polkit_say "FAIL: $name"; fi
     exit "$status"
 }
+
+# ---------------------------------------------------------------------------------------------
+# The test itself; a script that sources this file stops here.
+if [[ "${BASH_SOURCE[0]}" != "$0" ]]; then
+    return 0
+fi
+set -u
 
 failures=0
 pass() { polkit_say "ok: $*"; }
@@ -355,5 +362,5 @@ polkit_e2e_inside() {
 if [[ "${TORVANE_POLKIT_E2E_INSIDE:-}" == 1 ]]; then
     polkit_e2e_inside "$@"
 else
-    polkit_e2e_outside "$@"
+    polkit_run_isolated polkit_e2e "${BASH_SOURCE[0]}" "$@"
 fi

@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# End-to-end test of the installed window with the real polkit, as CI runs it (root, no
+# desktop): the package's /usr/bin/torvane runs as the unprivileged test user under Xvfb and
+# openbox, in the private namespace of polkit_e2e.sh (its own system bus and polkitd, the
+# package installed in overlays, a root-owned 0644 file over /etc/hosts). xdotool types a
+# mapping and clicks 增加域名; the window's own write is refused for lack of rights, so it
+# runs pkexec with the installed writer:
+#   - a polkit rule allows the action: the add's message box shows and the hosts file gains
+#     exactly the mapping line;
+#   - a rule refuses it: the error box shows and the hosts file is unchanged.
+#
+# Usage: polkit_window_e2e.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
+# Needs root. Where it cannot run it exits 77 (skipped), or fails when CI is set.
+# TORVANE_E2E_KEEP=1 keeps the scratch folder (logs, the captured boxes, the screenshot)
+# also when the test passes.
+
+# shellcheck source-path=SCRIPTDIR source=polkit_e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/polkit_e2e.sh" || exit 1
+set -u
+
+readonly window_tools=(Xvfb openbox xauth mcookie xdotool xwininfo xprop import convert ps)
+if [[ "${TORVANE_POLKIT_E2E_INSIDE:-}" != 1 ]]; then
+    polkit_run_isolated polkit_window_e2e "${BASH_SOURCE[0]}" "${1:-}" "${window_tools[@]}"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Inside the private mount namespace.
+readonly deb="$1"
+POLKIT_SCRATCH="$2"
+readonly scratch="$POLKIT_SCRATCH"
+readonly wait_seconds=20
+readonly initial_hosts=$'# polkit window e2e\n127.0.0.1\tlocalhost\n'
+readonly map_domain=polkit-window.example.test
+readonly map_address=192.0.2.8
+readonly added_line="$map_address"$'\t'"$map_domain"$'\r\n'
+
+failures=0
+started_pids=()
+launcher_pid=""
+pass() { polkit_say "ok: $*"; }
+# The screen at the first failure, the moment that shows what went wrong.
+fail() {
+    polkit_say "FAIL: $*"
+    ((failures++ == 0)) || return 0
+    screenshot "$scratch/failure.png"
+    ps -U "$POLKIT_TEST_USER" -u "$POLKIT_TEST_USER" -o pid,ppid,ruser,euser,args >"$scratch/ps.txt"
+}
+check() {
+    local what="$1"
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+give_up() {
+    fail "$*"
+    exit 1
+}
+
+screenshot() {
+    [[ -n "${DISPLAY:-}" ]] && import -window root "$1" 2>/dev/null
+}
+
+cleanup() {
+    local pid
+    # The window is the launcher's child (setsid execs it), found also when it never showed.
+    if [[ -n "$launcher_pid" ]]; then
+        for pid in $(ps -o pid= --ppid "$launcher_pid"); do
+            kill "$pid" 2>/dev/null
+        done
+    fi
+    for pid in "${started_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${started_pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    umount /etc/hosts 2>/dev/null
+    polkit_stop_all
+    if ((failures > 0)) || [[ "${TORVANE_E2E_KEEP:-}" == 1 ]]; then
+        polkit_say "  the program's output: $scratch/torvane.log; screenshots:" \
+            "$(cd "$scratch" && echo *.png)"
+    fi
+    if ((failures > 0)); then
+        polkit_say "$failures failed checks"
+        exit 1
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Polls a command every 0.1 s until it succeeds, for at most wait_seconds: the test waits for
+# events and never for a fixed time.
+wait_for() {
+    local tries
+    for ((tries = wait_seconds * 10; tries > 0; tries--)); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+hosts_is() {
+    [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
+        polkit_say "  /etc/hosts holds:"
+        od -c /etc/hosts | sed 's/^/    /'
+        return 1
+    }
+}
+
+# --- The system: polkit_e2e.sh's namespace with the package, a rule that allows ---------------
+polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
+polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
+polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
+polkit_install_package "$deb" || give_up "installing $deb"
+polkit_install_rule 50-torvane-window-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
+polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
+pass "the package is installed in the namespace, polkitd runs with a rule that allows"
+
+# A root-owned file over /etc/hosts, which the test user may read and not write.
+hosts="$scratch/hosts"
+printf '%s' "$initial_hosts" >"$hosts"
+chown root:root "$hosts"
+chmod 0644 "$hosts"
+polkit_mount_hosts "$hosts" || give_up "bind mount over /etc/hosts"
+[[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$hosts")" ]] ||
+    give_up "/etc/hosts is not the test's file; not starting the window"
+
+# The test user's own HOME and XDG_RUNTIME_DIR, which Qt and fontconfig write to.
+user_home="$scratch/home"
+user_runtime="$scratch/runtime"
+mkdir -p "$user_home" "$user_runtime"
+chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$user_home" "$user_runtime"
+chmod 700 "$user_runtime"
+
+# --- X server and window manager -------------------------------------------------------------
+# The server takes a free display number itself (-displayfd), so a test that runs beside
+# this one cannot take the same; it lets in only clients with the cookie of the Xauthority
+# file, which root and the test user read, as a desktop session's would be.
+export XAUTHORITY="$scratch/Xauthority"
+cookie=$(mcookie)
+: >"$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" ||
+    give_up "writing the Xauthority file"
+: >"$scratch/display"
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
+    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+started_pids+=("$!")
+wait_for test -s "$scratch/display" || give_up "Xvfb starts (see xvfb.log)"
+DISPLAY=":$(tr -d ' \n' <"$scratch/display")"
+export DISPLAY
+# The server reads every cookie in its file; clients look one up by display number.
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" ||
+    give_up "adding $DISPLAY to the Xauthority file"
+# xauth writes a new file each time; the test user reads this one.
+chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$XAUTHORITY"
+chmod 600 "$XAUTHORITY"
+wait_for xwininfo -root >/dev/null || give_up "Xvfb answers on $DISPLAY with the cookie"
+pass "Xvfb runs on display $DISPLAY"
+
+mkdir -p "$scratch/wm-home"
+HOME="$scratch/wm-home" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+started_pids+=("$!")
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for wm_ready || give_up "openbox manages the display (see openbox.log)"
+
+# --- The window, as the test user --------------------------------------------------------------
+# polkit_run_as_user starts it as a desktop would: a clean environment, no terminal, so that
+# pkexec asks polkitd and no text agent.
+polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home" \
+    XDG_RUNTIME_DIR="$user_runtime" QT_QPA_PLATFORM=xcb /usr/bin/torvane \
+    >"$scratch/torvane.log" 2>&1 &
+launcher_pid=$!
+started_pids+=("$launcher_pid")
+
+find_visible_window() {
+    timeout "$wait_seconds" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+window_viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+
+window=$(find_visible_window '^Torvane$')
+[[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears"
+wait_for window_viewable "$window" || give_up "the Torvane window becomes viewable"
+pass "the installed window appears"
+
+# The process that owns the window (its _NET_WM_PID), not merely the one the test started.
+app_pid=$(xdotool getwindowpid "$window")
+app_user=$(ps -o user= -p "$app_pid")
+check "the window's process ($app_pid) runs as $POLKIT_TEST_USER (got '$app_user')" \
+    test "$app_user" == "$POLKIT_TEST_USER"
+app_exe=$(readlink "/proc/$app_pid/exe")
+check "the window's process is the installed /usr/bin/torvane (got '$app_exe')" \
+    test "$app_exe" == /usr/bin/torvane
+
+# Client coordinates of the controls, as in ui/tests/e2e/window_e2e.sh: Frame1 sits at (8, 8).
+# No "mousemove --sync": it waits for the pointer to move, which it does not when it is
+# already there, as for the second click on 增加域名. The server handles the test's pointer
+# events in order, so the click lands where the move put the pointer.
+click_at() {
+    xdotool mousemove --window "$window" $((8 + $1)) $((8 + $2)) click 1
+}
+click_text1() { click_at $((64 + 83)) $((16 + 10)); }
+click_text2() { click_at $((296 + 83)) $((16 + 10)); }
+click_command2() { click_at $((136 + 56)) $((48 + 12)); }
+click_command3() { click_at $((373 + 40)) $((48 + 12)); }
+
+timeout 5 xdotool windowactivate --sync "$window"
+
+# --- Telling the boxes apart ---------------------------------------------------------------------
+# Both boxes are titled "Velquist". What sets the error box apart is its Critical icon, which
+# styles and icon themes draw red (a red disc or sign), while the message box has no icon and
+# only grey, black and white pixels. Counting the strongly red pixels of the box's own window
+# checks for the icon itself, whatever the font, the wrapping of the text or the size of the
+# box; the message box, whose count must stay below the icon's, shows that the count is not
+# just the look of any box. A larger size would follow as much from a longer text as from
+# the icon, and two captures differ for any text at all. A box is captured once it is
+# painted: an unpainted window is one flat colour.
+capture_box() {
+    import -window "$1" "$2" 2>/dev/null
+}
+box_colours() { convert "$1" -format '%k' info:; }
+readonly icon_red_pixels=100 # a 32 x 32 Critical icon has some 570
+red_pixels() {
+    convert "$1" -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 && $3 >= 160 && $4 <= 96 && $5 <= 96 { n++ } END { print n + 0 }'
+}
+captured_painted() { capture_box "$1" "$2" && (($(box_colours "$2") > 2)); }
+captured_with_icon() { capture_box "$1" "$2" && (($(red_pixels "$2") >= icon_red_pixels)); }
+box_size() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+dismiss_box() {
+    timeout 5 xdotool windowactivate --sync "$1"
+    xdotool key --clearmodifiers Return
+    check "Return dismisses the box" wait_for no_visible_window '^Velquist$'
+}
+
+# --- 1. A rule allows the action: the add is written by the writer through pkexec ------------
+polkit_say "--- a rule allows the action"
+click_text1
+xdotool type --delay 30 "$map_domain"
+click_text2
+xdotool type --delay 30 "$map_address"
+click_command2
+
+box=$(find_visible_window '^Velquist$')
+check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+check "the hosts file is the old content plus '$map_address<TAB>$map_domain<CR><LF>'" \
+    hosts_is "$initial_hosts$added_line"
+message_size=""
+if [[ -n "$box" ]]; then
+    message_size=$(box_size "$box")
+    if wait_for captured_painted "$box" "$scratch/message-box.png"; then
+        red=$(red_pixels "$scratch/message-box.png")
+        check "it is the message box, without an icon ($red red pixels, $message_size)" \
+            test "$red" -lt "$icon_red_pixels"
+    else
+        fail "the message box is painted"
+    fi
+    dismiss_box "$box"
+fi
+
+# --- 2. A rule refuses the action: the error box, nothing written ----------------------------
+polkit_say "--- a rule refuses the action"
+polkit_install_rule 50-torvane-window-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
+polkit_restart_polkitd || give_up "restarting polkitd"
+# The fields still hold the mapping.
+timeout 5 xdotool windowactivate --sync "$window"
+click_command2
+
+box=$(find_visible_window '^Velquist$')
+check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+if [[ -n "$box" ]]; then
+    error_size=$(box_size "$box")
+    check "it is the error box, with the Critical icon ($error_size; message box $message_size)" \
+        wait_for captured_with_icon "$box" "$scratch/error-box.png"
+    screenshot "$scratch/refused.png"
+    dismiss_box "$box"
+fi
+check "the hosts file is unchanged" hosts_is "$initial_hosts$added_line"
+
+# --- Close ---------------------------------------------------------------------------------------
+timeout 5 xdotool windowactivate --sync "$window"
+click_command3
+launcher_ended() { ! kill -0 "$launcher_pid"; }
+if wait_for launcher_ended; then
+    wait "$launcher_pid"
+    app_status=$?
+    check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0
+else
+    fail "clicking 关闭 ends the program"
+fi
+
+((failures == 0))
