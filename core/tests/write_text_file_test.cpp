@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "code_page.h"
+#include "errors.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "module1.h"
@@ -68,6 +69,20 @@ TEST_F(WriteTextFileTest, ResetRewritesALongerFileInPlaceWithoutLeftovers) {
     std::filesystem::create_hard_link(file_, other);  // forces the in-place path
     ResetHostsFile(u"short", U16(file_));
     EXPECT_EQ(ReadBytes(file_), "short\r\n");
+}
+
+// An embedded NUL would make the system write to the file named by the text before it.
+TEST_F(WriteTextFileTest, PathWithNulIsRefusedAndNothingWritten) {
+    const std::u16string path = U16(file_) + std::u16string(u"\0.bak", 5);
+    for (const bool append : {true, false}) {
+        try {
+            WriteTextFile(u"x", path, append);
+            ADD_FAILURE() << "wrote through a path holding NUL";
+        } catch (const WriteError& e) {
+            EXPECT_EQ(e.Reason(), std::errc::invalid_argument) << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// How the hosts file is shared on Windows, where file locks are mandatory and an open file
+// cannot be replaced unless every handle allows it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "errors.h"
+#include "file_access.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "temp_folder.h"
+
+namespace torvane {
+namespace {
+
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::U16;
+using testsupport::WriteBytes;
+
+// A reset while another copy of the program appends waits for the append to finish; it must
+// neither fail with a sharing violation nor lose the appended line's place in the order.
+TEST(WindowsSharingTest, ResetWaitsForAnAppenderInsteadOfFailing) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "old\r\n");
+
+    auto appender = std::make_unique<AppendableFile>(U16(hosts));
+    std::atomic<bool> resetDone = false;
+    std::string resetError;
+    std::thread reset([&] {
+        try {
+            ResetHostsFile(u"new", U16(hosts));
+        } catch (const Error& e) {
+            resetError = e.what();
+        }
+        resetDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(resetDone) << "the reset did not wait for the appender: " << resetError;
+    appender->Append("1.2.3.4\tabc.test\r\n");
+    appender->Close();
+    appender.reset();
+    reset.join();
+
+    EXPECT_EQ(resetError, "");
+    EXPECT_EQ(ReadBytes(hosts), "new\r\n");
+}
+
+// The DNS Client service reads the hosts file at any time; an append must not block it.
+TEST(WindowsSharingTest, ReadersAreNotBlockedWhileALineIsAppended) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "127.0.0.1 localhost\r\n");
+    AppendableFile appender(U16(hosts));
+
+    const std::wstring wide(hosts.begin(), hosts.end());
+    HANDLE reader = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    char buffer[64] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(::ReadFile(reader, buffer, sizeof buffer, &read, nullptr)) << ::GetLastError();
+    EXPECT_EQ(std::string(buffer, read), "127.0.0.1 localhost\r\n");
+    ::CloseHandle(reader);
+    appender.Close();
+}
+
+// Only Win32 values may go to FormatMessageW, and the system's sentence ends the reason
+// without a stray full stop.
+TEST(WindowsErrorTextTest, ReasonsReadAsTheSystemSaysThem) {
+    const std::u16string noSpace =
+        SystemErrorText(std::make_error_code(std::errc::no_space_on_device));
+    EXPECT_EQ(noSpace.find(u"paper"), std::u16string::npos);
+    EXPECT_NE(noSpace.find(u"space"), std::u16string::npos);
+
+    TempFolder dir;
+    try {
+        AddMapping(u"abc.test", u"1.2.3.4", U16(dir.File("no-such-folder\\hosts")));
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(e.Reason(), std::errc::no_such_file_or_directory) << e.what();
+        const std::string message = e.what();
+        EXPECT_EQ(message.find(".\xEF\xBC\x89"), std::string::npos) << message;  // ".）"
+        EXPECT_EQ(message.find("\xEF\xBC\x89\xE3\x80\x82"), message.size() - 6) << message;
+    }
+}
+
+}  // namespace
+}  // namespace torvane
