@@ -10,6 +10,8 @@ namespace {
 // a character that it lacks becomes its default character.
 TEST(SystemCodePageTest, IsTheAnsiCodePage) {
     const UINT codePage = ::GetACP();
+    // The Windows test lane reads this from the XML report to know which page was tested.
+    RecordProperty("ansi_code_page", static_cast<int>(codePage));
     if (codePage == 936) {
         EXPECT_EQ(ToSystemCodePage(u"\u4F8B\u5B50 e"), "\xC0\xFD\xD7\xD3 e");
         EXPECT_EQ(FromSystemCodePage("\xC0\xFD\xD7\xD3"), u"\u4F8B\u5B50");
