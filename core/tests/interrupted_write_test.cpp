@@ -116,26 +116,6 @@ TEST(LeftoverTempFileTest, LeavesFilesThatAreNotItsOwn) {
     EXPECT_EQ(EntryCount(dir.path()), 3u);
 }
 
-// Full file systems where the file must be rewritten in place. The error comes while the file
-// is still whole, and nothing is left behind.
-class InPlaceFullDiskTest : public MountTest {
-  protected:
-    // Fills the file system that holds folder, leaving `spare` bytes free.
-    static void FillUp(const std::string& folder, std::size_t spare) {
-        const std::string spacer = folder + "/spacer";
-        WriteBytes(spacer, std::string(spare, 's'));
-        FILE* out = std::fopen((folder + "/filler").c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        const std::string block(4096, 'f');
-        while (std::fwrite(block.data(), 1, block.size(), out) == block.size()) {
-        }
-        while (std::fputc('f', out) != EOF && std::fflush(out) == 0) {
-        }
-        std::fclose(out);
-        std::filesystem::remove(spacer);
-    }
-};
-
 struct FullDiskCase {
     const char* name;
     bool bindMounted;   // else a second hard link
@@ -146,7 +126,9 @@ void PrintTo(const FullDiskCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class InPlaceFullDiskCaseTest : public InPlaceFullDiskTest,
+// Full file systems where the file must be rewritten in place. The error comes while the file
+// is still whole, and nothing is left behind.
+class InPlaceFullDiskCaseTest : public MountTest,
                                 public ::testing::WithParamInterface<FullDiskCase> {};
 
 TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {

@@ -35,21 +35,6 @@ class MountFaultTest : public MountTest {
         mounts_.Tmpfs(where, size);
         return where;
     }
-
-    // Fills the file system that holds folder until no byte fits.
-    static void FillUp(const std::string& folder) {
-        const std::string filler = folder + "/filler";
-        FILE* out = std::fopen(filler.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        const std::string block(4096, 'f');
-        while (std::fwrite(block.data(), 1, block.size(), out) == block.size()) {
-        }
-        std::fclose(out);
-        out = std::fopen(filler.c_str(), "ab");  // top up the last partial block
-        while (std::fputc('f', out) != EOF && std::fflush(out) == 0) {
-        }
-        std::fclose(out);
-    }
 };
 
 TEST_F(MountFaultTest, ReadOnlyBindMountIsReportedAndLeavesTheFile) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+
 #include "mount_sandbox.h"
 #include "temp_folder.h"
 
@@ -12,6 +15,9 @@ namespace torvane {
 class MountTest : public ::testing::Test {
   protected:
     void SetUp() override;
+
+    // Fills the file system that holds the folder until no byte fits, but for `spare` bytes.
+    static void FillUp(const std::string& folder, std::size_t spare = 0);
 
     testsupport::TempFolder dir_;
     testsupport::MountSandbox mounts_;
