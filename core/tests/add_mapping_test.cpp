@@ -10,10 +10,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 constexpr std::string_view Existing = "127.0.0.1\tlocalhost\r\n";
 

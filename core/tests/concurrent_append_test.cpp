@@ -20,10 +20,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 // Several copies of the program append at once to a file whose last line lacks its break:
 // exactly one break is added, and every line arrives whole.

@@ -23,11 +23,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::EntryCount;
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 // Long enough that the new text and the old differ in every part of the file.
 const std::string OldContent = "127.0.0.1 localhost\n" + std::string(20'000, 'o') + "\n";

@@ -21,11 +21,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::EntryCount;
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 class MountFaultTest : public MountTest {
   protected:

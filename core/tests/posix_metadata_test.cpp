@@ -12,10 +12,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 TEST(PosixMetadataTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
     TempFolder dir;

@@ -17,10 +17,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 // A reset while another copy of the program appends waits for the append to finish; it must
 // neither fail with a sharing violation nor lose the appended line's place in the order.

@@ -14,10 +14,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 enum class Operation { Add, Reset };
 

@@ -12,11 +12,7 @@
 namespace torvane {
 namespace {
 
-using testsupport::EntryCount;
-using testsupport::ReadBytes;
-using testsupport::TempFolder;
-using testsupport::U16;
-using testsupport::WriteBytes;
+using namespace testsupport;
 
 class WriteTextFileTest : public ::testing::Test {
   protected:
