@@ -2,6 +2,7 @@
 # writer, the icons, the AppStream metadata, the manual page and Debian's copyright and
 # changelog; and CPack set up to make the Debian package (scripts/package). Included from the
 # top-level CMakeLists.txt after writer/, whose TORVANE_WRITER_FULL_PATH the action names.
+# The Windows zip and installer are set up in windows/windows_packaging.cmake instead.
 if(WIN32)
     return()
 endif()

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Tries the Windows installer in a fresh Wine prefix: a silent install (/S) puts the same files
+# as the zip into C:\Program Files\Torvane, with an uninstaller, and a Start-menu entry
+# "Torvane" that starts that torvane.exe; a silent uninstall takes the files and the entry
+# away again.
+#
+# Started as root, Wine runs as the unprivileged user nobody (65534).
+# Usage: installer_test.sh path/to/torvane-<version>-win64.exe path/to/torvane-<version>-win64.zip
+# Exit status: 0 passed, 1 failed, 77 cannot run here (a tool missing; 1 when CI is set).
+
+set -u
+
+readonly wait_seconds=30
+readonly test_uid=65534
+readonly test_gid=65534
+
+say() { printf 'installer_test: %s\n' "$*"; }
+
+cannot_run() {
+    say "cannot run: $*"
+    if [[ -n "${CI:-}" ]]; then
+        say "FAIL (CI is set: a test that cannot run fails)"
+        exit 1
+    fi
+    say "SKIP"
+    exit 77
+}
+
+installer="${1:-}"
+zip="${2:-}"
+if [[ ! -f "$installer" || ! -f "$zip" ]]; then
+    say "FAIL: usage: $0 path/to/torvane-<version>-win64.exe path/to/torvane-<version>-win64.zip"
+    exit 1
+fi
+installer="$(realpath "$installer")"
+zip="$(realpath "$zip")"
+for tool in wine wineboot wineserver cmake timeout; do
+    command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
+done
+run_as=()
+if [[ "$(id -u)" == 0 ]]; then
+    command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed"
+    run_as=(setpriv --reuid="$test_uid" --regid="$test_gid" --clear-groups)
+fi
+
+failures=0
+tmp="$(mktemp -d -t torvane-installer-test.XXXXXX)"
+chmod 755 "$tmp"
+home="$tmp/home"
+wineprefix="$home/wine"
+install_dir="$wineprefix/drive_c/Program Files/Torvane"
+wine_started=0
+
+pass() { say "ok: $*"; }
+fail() {
+    say "FAIL: $*"
+    failures=$((failures + 1))
+}
+check() {
+    local what="$1"
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+give_up() {
+    fail "$*"
+    exit 1
+}
+wait_for() {
+    local deadline=$((SECONDS + wait_seconds))
+    while ((SECONDS < deadline)); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# No display: a silent install shows no window.
+as_test_user() {
+    "${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER=installertest \
+        LANG=C.UTF-8 WINEPREFIX="$wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" \
+        WINEDEBUG=-all "$@"
+}
+
+cleanup() {
+    local status=$?
+    ((failures > 0)) && status=1
+    if ((wine_started)); then
+        as_test_user timeout 20 wineserver -k >/dev/null 2>&1
+        as_test_user timeout 20 wineserver -w >/dev/null 2>&1
+    fi
+    [[ "${TORVANE_E2E_KEEP:-}" == 1 ]] || rm -rf "$tmp"
+    ((status != 0)) && say "$failures failed checks"
+    say "took $SECONDS s"
+    if ((status == 0)); then say "PASS"; else say "FAIL"; fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# The files of the zip, relative to its one folder, in lower case as Windows compares them.
+mkdir -p "$tmp/zip" "$home" "$tmp/cwd"
+(cd "$tmp/zip" && cmake -E tar xf "$zip") || give_up "the zip unpacks"
+zip_root="$(dirname "$(find "$tmp/zip" -iname torvane.exe | head -n 1)")"
+files_in() { (cd "$1" && find . -type f | sed 's|^\./||' | tr '[:upper:]' '[:lower:]' | sort); }
+files_in "$zip_root" >"$tmp/zip-files"
+cp "$installer" "$tmp/setup.exe"
+chmod -R a+rX "$tmp"
+[[ "$(id -u)" == 0 ]] && chown "$test_uid:$test_gid" "$home"
+
+wine_started=1
+as_test_user timeout 180 wineboot -i >"$tmp/wineboot.log" 2>&1
+[[ -d "$wineprefix/drive_c" ]] || give_up "wineboot -i makes a Wine prefix"
+
+# --- Install ------------------------------------------------------------------------------------
+(cd "$tmp/cwd" && as_test_user timeout 120 wine "$tmp/setup.exe" /S) >"$tmp/install.log" 2>&1
+status=$?
+check "the silent install ends with status 0 (got $status)" test "$status" == 0
+[[ -d "$install_dir" ]] || give_up "the installer makes C:\\Program Files\\Torvane"
+
+{
+    cat "$tmp/zip-files"
+    echo uninstall.exe
+} | sort >"$tmp/expected-files"
+files_in "$install_dir" >"$tmp/installed-files"
+differing="$(comm -3 "$tmp/expected-files" "$tmp/installed-files" | tr -d '\t' | tr '\n' ' ')"
+check "C:\\Program Files\\Torvane holds the zip's files and Uninstall.exe (${differing:-same})" \
+    cmp -s "$tmp/expected-files" "$tmp/installed-files"
+not_as_zip() {
+    local file
+    while read -r file; do
+        cmp -s "$zip_root/$file" "$install_dir/$file" || printf '%s ' "${file#./}"
+    done < <(cd "$zip_root" && find . -type f)
+}
+differing="$(not_as_zip)"
+check "every installed file has the zip's bytes (differing: ${differing:-none})" \
+    test -z "$differing"
+
+# The Start menu of all users or of the one user, as the installer decides for an administrator.
+mapfile -t links < <(find "$wineprefix/drive_c" -ipath '*/start menu/programs/torvane/torvane.lnk')
+check "a Start-menu entry Torvane\\Torvane.lnk is made (found ${#links[@]})" \
+    test "${#links[@]}" == 1
+# A shell link keeps its target's path as text, in the ANSI or the UTF-16 form.
+readonly target_pattern='Torvane\\\.\?\\\?torvane\.exe'
+link_targets_exe() {
+    LC_ALL=C grep -aqi "$target_pattern" "${links[0]}" ||
+        iconv -f UTF-16LE -t UTF-8 "${links[0]}" 2>/dev/null | LC_ALL=C grep -aqi "$target_pattern"
+}
+if ((${#links[@]} == 1)); then
+    check "the entry starts C:\\Program Files\\Torvane\\torvane.exe" link_targets_exe
+fi
+
+# --- Uninstall ----------------------------------------------------------------------------------
+# The uninstaller copies itself away and returns at once; the copy removes the files.
+(cd "$tmp/cwd" && as_test_user timeout 120 wine "C:\\Program Files\\Torvane\\Uninstall.exe" /S) \
+    >"$tmp/uninstall.log" 2>&1
+program_gone() { [[ ! -e "$install_dir/torvane.exe" ]]; }
+wait_for program_gone
+check "the silent uninstall removes torvane.exe" program_gone
+links_gone() { [[ -z "$(find "$wineprefix/drive_c" -ipath '*/start menu/programs/torvane*')" ]]; }
+wait_for links_gone
+check "the silent uninstall removes the Start-menu entry" links_gone
+
+((failures == 0))

@@ -1,0 +1,98 @@
+# What a Windows user installs (scripts/package-windows): a zip and an NSIS installer with
+# torvane.exe and what it loads at run time, all in one folder, as Windows programs ship:
+# the Qt DLLs, the windows platform plugin and the style plugin from the prefix that
+# scripts/windows-deps built (TORVANE_MINGW_PREFIX, from the toolchain file), and the MinGW
+# runtime DLLs that the compiler names. Without the runtime DLLs the window never appears.
+# Included from the top-level CMakeLists.txt for WIN32, before the programs' install rules, so
+# that torvane.exe lands at the top of the folder rather than in bin/.
+# packaging/windows/zip_test.sh checks that the zip runs in a Windows with nothing else.
+
+if(NOT TORVANE_BUILD_UI)
+    return()
+endif()
+
+# install(TARGETS torvane) puts the program here: beside its DLLs, where Windows finds them.
+set(CMAKE_INSTALL_BINDIR .)
+
+if(NOT TORVANE_MINGW_PREFIX OR NOT EXISTS "${TORVANE_MINGW_PREFIX}/bin/Qt6Core.dll")
+    message(FATAL_ERROR "windows_packaging: TORVANE_MINGW_PREFIX ('${TORVANE_MINGW_PREFIX}') "
+                        "has no bin/Qt6Core.dll; set it to the prefix of scripts/windows-deps")
+endif()
+
+# Each file ships stripped of its debug sections and symbols (the exports stay): libstdc++
+# alone goes from 23 MB to 2 MB.
+if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "windows_packaging: no strip program for the target (CMAKE_STRIP)")
+endif()
+set(TORVANE_WINDOWS_STAGE "${CMAKE_BINARY_DIR}/windows-runtime")
+set(TORVANE_WINDOWS_RUNTIME)
+# torvane_ship(SOURCE DESTINATION [NAME]): installs a stripped copy of SOURCE.
+function(torvane_ship source destination)
+    get_filename_component(name "${source}" NAME)
+    if(ARGC GREATER 2)
+        set(name "${ARGV2}")
+    endif()
+    set(output "${TORVANE_WINDOWS_STAGE}/${destination}/${name}")
+    add_custom_command(OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${TORVANE_WINDOWS_STAGE}/${destination}"
+        COMMAND ${CMAKE_STRIP} --strip-unneeded -o "${output}" "${source}"
+        DEPENDS "${source}"
+        VERBATIM
+    )
+    set(TORVANE_WINDOWS_RUNTIME ${TORVANE_WINDOWS_RUNTIME} "${output}" PARENT_SCOPE)
+    install(FILES "${output}" DESTINATION ${destination})
+endfunction()
+
+# The libraries torvane.exe links (not Qt6Test, which only the tests need).
+foreach(module Core Gui Widgets)
+    torvane_ship("${TORVANE_MINGW_PREFIX}/bin/Qt6${module}.dll" .)
+endforeach()
+# Qt looks for its plugins in folders beside the program, so no qt.conf is needed.
+torvane_ship("${TORVANE_MINGW_PREFIX}/plugins/platforms/qwindows.dll" platforms)
+set(TORVANE_STYLE_PLUGIN "${TORVANE_MINGW_PREFIX}/plugins/styles/qwindowsvistastyle.dll")
+if(EXISTS "${TORVANE_STYLE_PLUGIN}")
+    torvane_ship("${TORVANE_STYLE_PLUGIN}" styles)
+endif()
+
+# libstdc++ and libgcc are linked as DLLs, and the Qt DLLs need winpthread.
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+        message(FATAL_ERROR "windows_packaging: ${CMAKE_CXX_COMPILER} does not know ${dll}")
+    endif()
+    file(REAL_PATH "${path}" path)
+    torvane_ship("${path}" . ${dll})
+endforeach()
+add_custom_target(torvane_windows_runtime ALL DEPENDS ${TORVANE_WINDOWS_RUNTIME})
+
+# --- The zip and the installer --------------------------------------------------------------
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME torvane)
+set(CPACK_PACKAGE_VENDOR Velquist)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "point a domain name at an IPv4 address in the hosts file")
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_PACKAGE_FILE_NAME torvane-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Torvane)
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+# No stripping here: strip stamps the time into the PE header, so the zip's and the installer's
+# torvane.exe would differ. scripts/package-windows links it stripped, with no time stamp.
+set(CPACK_STRIP_FILES OFF)
+
+# The Start-menu entry starts torvane.exe, whose own icon is the globe (resources/torvane.rc).
+set(CPACK_PACKAGE_EXECUTABLES torvane Torvane)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_PACKAGE_NAME Torvane)
+set(CPACK_NSIS_DISPLAY_NAME Torvane)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/resources/globe.ico")
+set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/resources/globe.ico")
+set(CPACK_NSIS_INSTALLED_ICON_NAME torvane.exe)
+set(CPACK_NSIS_URL_INFO_ABOUT "https://www.velquist.example/")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN torvane.exe)
+# A 64-bit installer for the 64-bit program: NSIS makes 32-bit ones unless told, and those need
+# a 32-bit Wine to be tried here (packaging/windows/installer_test.sh).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+include(CPack)
