@@ -6,29 +6,10 @@
 #
 # Usage: package_checks.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
 # A missing tool makes it exit 77 (skipped), or fail when CI is set.
+
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 set -u
-
-say() { printf '%s\n' "$*"; }
-cannot_run() {
-    say "package_checks: cannot run: $*"
-    if [[ -n "${CI:-}" ]]; then
-        say "FAIL (CI is set, so this does not skip)"
-        exit 1
-    fi
-    exit 77
-}
-
-failures=0
-pass() { say "ok: $*"; }
-fail() {
-    say "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
 
 folder="${1:-}"
 debs=("$folder"/torvane_*.deb)

@@ -16,7 +16,8 @@
 # TORVANE_E2E_KEEP=1 keeps the scratch folder with the logs.
 #
 # To build on it (the window's own test, for one), source this file: it then only defines
-# the polkit_* functions and the readonly POLKIT_* names below. polkit_run_isolated runs the
+# the polkit_* functions and the readonly POLKIT_* names below, and those of
+# testsupport/e2e.sh, which it sources (say, check, wait_for, ...). polkit_run_isolated runs the
 # sourcing script again inside a private mount namespace and checks the machine afterwards;
 # there, call the others in this order:
 #   polkit_isolate_system SCRATCH; polkit_start_system_bus; polkit_add_test_user;
@@ -24,24 +25,18 @@
 #   polkit_stop_all
 # and polkit_mount_hosts FILE, polkit_run_as_user CMD... as the test needs.
 
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+
 readonly POLKIT_ACTION=example.velquist.torvane.write-hosts
 readonly POLKIT_WRITER=/usr/libexec/torvane/torvane-hosts-write
 readonly POLKIT_TEST_USER=torvane-test
 readonly POLKITD=/usr/lib/polkit-1/polkitd
 readonly POLKIT_RULES_DIR=/etc/polkit-1/rules.d
 
-polkit_say() { printf '%s\n' "$*"; }
-
-# Runs a command every 0.1 s until it succeeds, at most 300 times. Only for waiting on a
-# daemon to come up; a daemon that never does fails the step, not a timing assertion.
-polkit_wait_for() {
-    local tries
-    for ((tries = 0; tries < 300; tries++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# wait_for with 30 s. Only for waiting on a daemon to come up; a daemon that never does fails
+# the step, not a timing assertion.
+polkit_wait_for() { poll_seconds=30 wait_for "$@"; }
 
 POLKIT_SCRATCH=""
 POLKIT_BUS_PID=""
@@ -63,7 +58,7 @@ polkit_isolate_system() {
     local fs
     for dir in /etc /usr /var; do
         fs=$(findmnt -n -o FSTYPE --target "$dir")
-        [[ "$fs" == overlay ]] || { polkit_say "$dir is $fs, not the overlay"; return 1; }
+        [[ "$fs" == overlay ]] || { say "$dir is $fs, not the overlay"; return 1; }
     done
 }
 
@@ -156,18 +151,6 @@ polkit_run_as_user() {
         --clear-groups -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
-# polkit_cannot_run NAME REASON: the test NAME cannot run here; it skips (77), or fails when
-# CI is set.
-polkit_cannot_run() {
-    polkit_say "$1: cannot run: $2"
-    if [[ -n "${CI:-}" ]]; then
-        polkit_say "FAIL (CI is set, so this does not skip)"
-        exit 1
-    fi
-    polkit_say "SKIP"
-    exit 77
-}
-
 # polkit_run_isolated NAME SCRIPT FOLDER [TOOL...]: outside the namespace, checks what the
 # test needs (the TOOLs besides polkit's own), runs
 #   TORVANE_POLKIT_E2E_INSIDE=1 bash SCRIPT DEB SCRATCH
@@ -176,23 +159,24 @@ polkit_cannot_run() {
 polkit_run_isolated() {
     local name="$1" script="$2" folder="${3:-}"
     shift 3
+    local E2E_NAME="$name" # for cannot_run
     local debs=("$folder"/torvane_*.deb)
-    [[ -f "${debs[0]}" ]] || { polkit_say "FAIL: no torvane_*.deb in '$folder'"; exit 1; }
+    [[ -f "${debs[0]}" ]] || { say "FAIL: no torvane_*.deb in '$folder'"; exit 1; }
     local deb
     deb=$(realpath "${debs[0]}")
     [[ "$(id -u)" == 0 ]] ||
-        polkit_cannot_run "$name" "needs root for mount namespaces, overlays and dpkg"
+        cannot_run "needs root for mount namespaces, overlays and dpkg"
     local tool
     for tool in unshare mount findmnt dbus-daemon dbus-send pkexec pkaction setpriv useradd dpkg \
         sha256sum "$@"; do
         command -v "$tool" >/dev/null ||
-            polkit_cannot_run "$name" "'$tool' is not installed (scripts/install-deps --test)"
+            cannot_run "'$tool' is not installed (scripts/install-deps --test)"
     done
-    [[ -x "$POLKITD" ]] || polkit_cannot_run "$name" "$POLKITD is missing (package polkitd)"
-    [[ -u "$(command -v pkexec)" ]] || polkit_cannot_run "$name" "pkexec is not setuid root"
-    unshare -m true 2>/dev/null || polkit_cannot_run "$name" "'unshare -m' is refused here"
+    [[ -x "$POLKITD" ]] || cannot_run "$POLKITD is missing (package polkitd)"
+    [[ -u "$(command -v pkexec)" ]] || cannot_run "pkexec is not setuid root"
+    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here"
     grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
-        polkit_cannot_run "$name" "the kernel has no overlay file system"
+        cannot_run "the kernel has no overlay file system"
 
     local watched=(/etc/hosts /etc/passwd /var/lib/dpkg/status)
     local before
@@ -208,20 +192,20 @@ polkit_run_isolated() {
     local status=$?
 
     if [[ "$(sha256sum "${watched[@]}")" != "$before" ]]; then
-        polkit_say "FAIL: the machine's own ${watched[*]} changed"
+        say "FAIL: the machine's own ${watched[*]} changed"
         status=1
     elif [[ "$writer_before" == absent && -e "$POLKIT_WRITER" ]]; then
-        polkit_say "FAIL: the package was installed on the machine itself"
+        say "FAIL: the package was installed on the machine itself"
         status=1
     else
-        polkit_say "ok: the machine's hosts file, users and dpkg database are unchanged"
+        say "ok: the machine's hosts file, users and dpkg database are unchanged"
     fi
     if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
         rm -rf "$scratch"
     else
-        polkit_say "kept for diagnosis: $scratch (polkitd.log, dbus-daemon.log, dpkg.log)"
+        say "kept for diagnosis: $scratch (polkitd.log, dbus-daemon.log, dpkg.log)"
     fi
-    if ((status == 0)); then polkit_say "PASS: $name"; else polkit_say "FAIL: $name"; fi
+    if ((status == 0)); then say "PASS: $name"; else say "FAIL: $name"; fi
     exit "$status"
 }
 
@@ -231,22 +215,6 @@ if [[ "${BASH_SOURCE[0]}" != "$0" ]]; then
     return 0
 fi
 set -u
-
-failures=0
-pass() { polkit_say "ok: $*"; }
-fail() {
-    polkit_say "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-give_up() {
-    fail "$*"
-    exit 1
-}
 
 readonly initial_hosts=$'127.0.0.1\tlocalhost\n'
 readonly add_request='3:add,23:polkit-e2e.example.test,9:192.0.2.7,'
@@ -268,7 +236,7 @@ fresh_hosts() {
 
 hosts_is() {
     [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
-        polkit_say "  /etc/hosts holds:"
+        say "  /etc/hosts holds:"
         od -c /etc/hosts | sed 's/^/    /'
         return 1
     }
@@ -283,7 +251,7 @@ run_pkexec_writer() {
         >"$POLKIT_SCRATCH/answer" 2>"$POLKIT_SCRATCH/pkexec.err"
     status=$?
     answer=$(cat "$POLKIT_SCRATCH/answer")
-    polkit_say "  pkexec exit status $status; answer '$answer';" \
+    say "  pkexec exit status $status; answer '$answer';" \
         "stderr: $(tr '\n' ' ' <"$POLKIT_SCRATCH/pkexec.err")"
 }
 
@@ -329,7 +297,7 @@ polkit_e2e_inside() {
     check "its answer is a write-error" grep -q '^11:write-error,' "$POLKIT_SCRATCH/answer"
     check "the hosts file is unchanged" hosts_is "$initial_hosts"
 
-    polkit_say "--- a rule allows the action"
+    say "--- a rule allows the action"
     polkit_install_rule 50-torvane-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
     polkit_restart_polkitd || give_up "restarting polkitd"
     fresh_hosts
@@ -338,7 +306,7 @@ polkit_e2e_inside() {
     check "the answer is the add's success message" test "$answer" = "$added_answer"
     check "the hosts file holds the mapping line" hosts_is "$initial_hosts$added_line"
 
-    polkit_say "--- a rule refuses the action"
+    say "--- a rule refuses the action"
     polkit_install_rule 50-torvane-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
     polkit_restart_polkitd || give_up "restarting polkitd"
     fresh_hosts
@@ -347,7 +315,7 @@ polkit_e2e_inside() {
     check "the writer did not answer" test -z "$answer"
     check "the hosts file is unchanged" hosts_is "$initial_hosts"
 
-    polkit_say "--- no rule: the action's own defaults, and no authentication agent"
+    say "--- no rule: the action's own defaults, and no authentication agent"
     polkit_remove_rule 50-torvane-e2e
     polkit_restart_polkitd || give_up "restarting polkitd"
     fresh_hosts

@@ -14,6 +14,8 @@
 # TORVANE_E2E_KEEP=1 keeps the scratch folder (logs, the captured boxes, the screenshot)
 # also when the test passes.
 
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 # shellcheck source-path=SCRIPTDIR source=polkit_e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/polkit_e2e.sh" || exit 1
 set -u
@@ -28,35 +30,19 @@ fi
 readonly deb="$1"
 POLKIT_SCRATCH="$2"
 readonly scratch="$POLKIT_SCRATCH"
+# How long wait_for polls: the test waits for events and never for a fixed time.
 readonly wait_seconds=20
 readonly initial_hosts=$'# polkit window e2e\n127.0.0.1\tlocalhost\n'
 readonly map_domain=polkit-window.example.test
 readonly map_address=192.0.2.8
 readonly added_line="$map_address"$'\t'"$map_domain"$'\r\n'
 
-failures=0
-started_pids=()
 launcher_pid=""
-pass() { polkit_say "ok: $*"; }
-# The screen at the first failure, the moment that shows what went wrong.
-fail() {
-    polkit_say "FAIL: $*"
-    ((failures++ == 0)) || return 0
+
+# The screen at the first failure (fail calls this), the moment that shows what went wrong.
+on_first_failure() {
     screenshot "$scratch/failure.png"
     ps -U "$POLKIT_TEST_USER" -u "$POLKIT_TEST_USER" -o pid,ppid,ruser,euser,args >"$scratch/ps.txt"
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-give_up() {
-    fail "$*"
-    exit 1
-}
-
-screenshot() {
-    [[ -n "${DISPLAY:-}" ]] && import -window root "$1" 2>/dev/null
 }
 
 cleanup() {
@@ -67,40 +53,24 @@ cleanup() {
             kill "$pid" 2>/dev/null
         done
     fi
-    for pid in "${started_pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${started_pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
+    stop_started_processes
     umount /etc/hosts 2>/dev/null
     polkit_stop_all
     if ((failures > 0)) || [[ "${TORVANE_E2E_KEEP:-}" == 1 ]]; then
-        polkit_say "  the program's output: $scratch/torvane.log; screenshots:" \
+        say "  the program's output: $scratch/torvane.log; screenshots:" \
             "$(cd "$scratch" && echo *.png)"
     fi
     if ((failures > 0)); then
-        polkit_say "$failures failed checks"
+        say "$failures failed checks"
         exit 1
     fi
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# Polls a command every 0.1 s until it succeeds, for at most wait_seconds: the test waits for
-# events and never for a fixed time.
-wait_for() {
-    local tries
-    for ((tries = wait_seconds * 10; tries > 0; tries--)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 hosts_is() {
     [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
-        polkit_say "  /etc/hosts holds:"
+        say "  /etc/hosts holds:"
         od -c /etc/hosts | sed 's/^/    /'
         return 1
     }
@@ -140,13 +110,7 @@ cookie=$(mcookie)
 : >"$XAUTHORITY"
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" ||
     give_up "writing the Xauthority file"
-: >"$scratch/display"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
-    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-started_pids+=("$!")
-wait_for test -s "$scratch/display" || give_up "Xvfb starts (see xvfb.log)"
-DISPLAY=":$(tr -d ' \n' <"$scratch/display")"
-export DISPLAY
+start_xvfb "$scratch" -auth "$XAUTHORITY"
 # The server reads every cookie in its file; clients look one up by display number.
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" ||
     give_up "adding $DISPLAY to the Xauthority file"
@@ -157,10 +121,7 @@ wait_for xwininfo -root >/dev/null || give_up "Xvfb answers on $DISPLAY with the
 pass "Xvfb runs on display $DISPLAY"
 
 mkdir -p "$scratch/wm-home"
-HOME="$scratch/wm-home" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-started_pids+=("$!")
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for wm_ready || give_up "openbox manages the display (see openbox.log)"
+HOME="$scratch/wm-home" start_openbox "$scratch"
 
 # --- The window, as the test user --------------------------------------------------------------
 # polkit_run_as_user starts it as a desktop would: a clean environment, no terminal, so that
@@ -170,12 +131,6 @@ polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home"
     >"$scratch/torvane.log" 2>&1 &
 launcher_pid=$!
 started_pids+=("$launcher_pid")
-
-find_visible_window() {
-    timeout "$wait_seconds" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-window_viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 
 window=$(find_visible_window '^Torvane$')
 [[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears"
@@ -225,7 +180,6 @@ red_pixels() {
 }
 captured_painted() { capture_box "$1" "$2" && (($(box_colours "$2") > 2)); }
 captured_with_icon() { capture_box "$1" "$2" && (($(red_pixels "$2") >= icon_red_pixels)); }
-box_size() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 
 dismiss_box() {
     timeout 5 xdotool windowactivate --sync "$1"
@@ -234,7 +188,7 @@ dismiss_box() {
 }
 
 # --- 1. A rule allows the action: the add is written by the writer through pkexec ------------
-polkit_say "--- a rule allows the action"
+say "--- a rule allows the action"
 click_text1
 xdotool type --delay 30 "$map_domain"
 click_text2
@@ -247,7 +201,7 @@ check "the hosts file is the old content plus '$map_address<TAB>$map_domain<CR><
     hosts_is "$initial_hosts$added_line"
 message_size=""
 if [[ -n "$box" ]]; then
-    message_size=$(box_size "$box")
+    message_size=$(client_size "$box")
     if wait_for captured_painted "$box" "$scratch/message-box.png"; then
         red=$(red_pixels "$scratch/message-box.png")
         check "it is the message box, without an icon ($red red pixels, $message_size)" \
@@ -259,7 +213,7 @@ if [[ -n "$box" ]]; then
 fi
 
 # --- 2. A rule refuses the action: the error box, nothing written ----------------------------
-polkit_say "--- a rule refuses the action"
+say "--- a rule refuses the action"
 polkit_install_rule 50-torvane-window-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
 polkit_restart_polkitd || give_up "restarting polkitd"
 # The fields still hold the mapping.
@@ -269,7 +223,7 @@ click_command2
 box=$(find_visible_window '^Velquist$')
 check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
 if [[ -n "$box" ]]; then
-    error_size=$(box_size "$box")
+    error_size=$(client_size "$box")
     check "it is the error box, with the Critical icon ($error_size; message box $message_size)" \
         wait_for captured_with_icon "$box" "$scratch/error-box.png"
     screenshot "$scratch/refused.png"
@@ -280,8 +234,7 @@ check "the hosts file is unchanged" hosts_is "$initial_hosts$added_line"
 # --- Close ---------------------------------------------------------------------------------------
 timeout 5 xdotool windowactivate --sync "$window"
 click_command3
-launcher_ended() { ! kill -0 "$launcher_pid"; }
-if wait_for launcher_ended; then
+if wait_for process_ended "$launcher_pid"; then
     wait "$launcher_pid"
     app_status=$?
     check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0

@@ -8,23 +8,15 @@
 # Usage: installer_test.sh path/to/torvane-<version>-win64.exe path/to/torvane-<version>-win64.zip
 # Exit status: 0 passed, 1 failed, 77 cannot run here (a tool missing; 1 when CI is set).
 
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 set -u
 
 readonly wait_seconds=30
 readonly test_uid=65534
 readonly test_gid=65534
 
-say() { printf 'installer_test: %s\n' "$*"; }
-
-cannot_run() {
-    say "cannot run: $*"
-    if [[ -n "${CI:-}" ]]; then
-        say "FAIL (CI is set: a test that cannot run fails)"
-        exit 1
-    fi
-    say "SKIP"
-    exit 77
-}
+E2E_PREFIX="installer_test: "
 
 installer="${1:-}"
 zip="${2:-}"
@@ -37,42 +29,14 @@ zip="$(realpath "$zip")"
 for tool in wine wineboot wineserver cmake timeout; do
     command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
 done
-run_as=()
-if [[ "$(id -u)" == 0 ]]; then
-    command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed"
-    run_as=(setpriv --reuid="$test_uid" --regid="$test_gid" --clear-groups)
-fi
+set_run_as "$test_uid" "$test_gid"
 
-failures=0
 tmp="$(mktemp -d -t torvane-installer-test.XXXXXX)"
 chmod 755 "$tmp"
 home="$tmp/home"
 wineprefix="$home/wine"
 install_dir="$wineprefix/drive_c/Program Files/Torvane"
 wine_started=0
-
-pass() { say "ok: $*"; }
-fail() {
-    say "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-give_up() {
-    fail "$*"
-    exit 1
-}
-wait_for() {
-    local deadline=$((SECONDS + wait_seconds))
-    while ((SECONDS < deadline)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # No display: a silent install shows no window.
 as_test_user() {
@@ -84,10 +48,7 @@ as_test_user() {
 cleanup() {
     local status=$?
     ((failures > 0)) && status=1
-    if ((wine_started)); then
-        as_test_user timeout 20 wineserver -k >/dev/null 2>&1
-        as_test_user timeout 20 wineserver -w >/dev/null 2>&1
-    fi
+    ((wine_started)) && stop_wine as_test_user
     [[ "${TORVANE_E2E_KEEP:-}" == 1 ]] || rm -rf "$tmp"
     ((status != 0)) && say "$failures failed checks"
     say "took $SECONDS s"

@@ -13,23 +13,15 @@
 # Exit status: 0 passed, 1 failed, 77 cannot run here (a tool missing; 1 when CI is set).
 # The screenshot and the program's output stay in the scratch folder printed at the end.
 
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 set -u
 
 readonly wait_seconds=10
 readonly test_uid=65534
 readonly test_gid=65534
 
-say() { printf 'zip_test: %s\n' "$*"; }
-
-cannot_run() {
-    say "cannot run: $*"
-    if [[ -n "${CI:-}" ]]; then
-        say "FAIL (CI is set: a test that cannot run fails)"
-        exit 1
-    fi
-    say "SKIP"
-    exit 77
-}
+E2E_PREFIX="zip_test: "
 
 zip="${1:-}"
 if [[ -z "$zip" || ! -f "$zip" ]]; then
@@ -41,45 +33,15 @@ for tool in wine wineboot wineserver Xvfb openbox xdotool xdpyinfo xwininfo xpro
     timeout x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
 done
-run_as=()
-if [[ "$(id -u)" == 0 ]]; then
-    command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed"
-    run_as=(setpriv --reuid="$test_uid" --regid="$test_gid" --clear-groups)
-fi
+set_run_as "$test_uid" "$test_gid"
 
-failures=0
 tmp="$(mktemp -d -t torvane-zip-test.XXXXXX)"
 chmod 755 "$tmp"
 home="$tmp/home"
 wineprefix="$home/wine"
 log="$tmp/torvane.log"
 app_pid=
-xvfb_pid=
-openbox_pid=
 wine_started=0
-
-pass() { say "ok: $*"; }
-fail() {
-    say "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-give_up() {
-    fail "$*"
-    exit 1
-}
-wait_for() {
-    local tries=$((wait_seconds * 10))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # Nothing from this environment reaches Wine but a PATH, a home and the prefix.
 as_test_user() {
@@ -90,20 +52,13 @@ as_test_user() {
 cleanup() {
     local status=$?
     ((failures > 0)) && status=1
-    if ((status != 0)) && [[ -n "${DISPLAY:-}" && ! -e "$tmp/zip-window.png" ]]; then
-        timeout 10 import -window root "$tmp/zip-window.png" 2>/dev/null
+    if ((status != 0)) && [[ ! -e "$tmp/zip-window.png" ]]; then
+        screenshot "$tmp/zip-window.png"
     fi
     [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
-    if ((wine_started)); then
-        as_test_user timeout 20 wineserver -k >/dev/null 2>&1
-        as_test_user timeout 20 wineserver -w >/dev/null 2>&1
-    fi
+    ((wine_started)) && stop_wine as_test_user
     [[ -n "$app_pid" ]] && wait "$app_pid" 2>/dev/null
-    local pid
-    for pid in $openbox_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_started_processes
     if ((status != 0)) && [[ -f "$log" ]]; then
         grep -E 'err:module|not found|c0000135' "$log" | head -n 5 | sed 's/^/zip_test:   /'
     fi
@@ -158,19 +113,9 @@ check "the windows platform plugin ships as platforms/qwindows.dll" \
     test -f "$app_dir/platforms/qwindows.dll"
 
 # --- X server and window manager ------------------------------------------------------------------
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
-    3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_written() { [[ -s "$tmp/display" ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
-wait_for display_written
-[[ -s "$tmp/display" ]] || give_up "Xvfb starts on a free display (see $tmp/xvfb.log)"
-DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
-export DISPLAY
+start_xvfb "$tmp"
 xdpyinfo >/dev/null 2>&1 || give_up "Xvfb answers on $DISPLAY"
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-openbox_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for wm_ready || give_up "openbox manages the display $DISPLAY"
+start_openbox "$tmp"
 
 # --- The program, from the unpacked folder --------------------------------------------------------
 # From an empty working folder: Windows looks for DLLs in the working folder too.
@@ -178,36 +123,20 @@ wait_for wm_ready || give_up "openbox manages the display $DISPLAY"
     USER=ziptest LANG=C.UTF-8 WINEPREFIX="$wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" \
     DISPLAY="$DISPLAY" WINEDEBUG=fixme-all wine "${exes[0]}") >"$log" 2>&1 &
 app_pid=$!
-process_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-# xdotool matches names without regard to case: Qt's own error box is titled "torvane".
-visible_window_titled() {
-    local id
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]] && echo "$id" && return 0
-    done
-    return 1
-}
 
 # Wine's first start in a prefix takes a while; a program that cannot start ends.
-window=
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)); do
-    window="$(visible_window_titled Torvane)"
-    [[ -n "$window" ]] || process_ended && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || \
+window="$(wait_for_window_titled Torvane 60 "$app_pid")" ||
     give_up "the window titled 'Torvane' appears (within 60s, while the program runs)"
 pass "the window titled 'Torvane' appears"
-size="$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')"
+size="$(client_size "$window")"
 check "its client area is 499x125 (got $size)" test "$size" == 499x125
 sleep 0.5 # the first paint, for the screenshot
-timeout 10 import -window root "$tmp/zip-window.png" 2>/dev/null
+screenshot "$tmp/zip-window.png"
 
 # 关闭 sits at (8 + 373 + 40, 8 + 48 + 12) in the client area.
 timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
 timeout 5 xdotool mousemove --sync --window "$window" 421 68 click 1
-if wait_for process_ended; then
+if wait_for process_ended "$app_pid"; then
     wait "$app_pid"
     app_status=$?
     app_pid=

@@ -10,13 +10,15 @@
 # TORVANE_E2E_ALLOW_SKIP=1 it exits 77 (skipped) instead. TORVANE_E2E_KEEP=1 keeps the
 # screenshot and logs also when the test passes.
 
+# shellcheck source-path=SCRIPTDIR source=../../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../testsupport/e2e.sh" || exit 1
 set -u
 
 readonly expected_site_url="http://www.velquist.example/"
 readonly wait_seconds=10
 
-say() { printf '%s\n' "$*"; }
-
+# Unlike the other tests, this one fails where it cannot run unless it is told that it may
+# skip (ui/tests/e2e/CMakeLists.txt): its own rule instead of the library's CI rule.
 cannot_run() {
     say "window_e2e: cannot run: $*"
     if [[ "${TORVANE_E2E_ALLOW_SKIP:-}" == 1 ]]; then
@@ -66,28 +68,7 @@ fi
 # ---------------------------------------------------------------------------------------------
 # Inside the private mount namespace.
 binary="$1"
-failures=0
-started_pids=()
 tmp="$(mktemp -d -t torvane-e2e.XXXXXX)"
-
-pass() { say "ok: $*"; }
-fail() {
-    say "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-give_up() {
-    fail "$*"
-    exit 1
-}
-
-screenshot() {
-    [[ -n "${DISPLAY:-}" ]] && import -display "$DISPLAY" -window root "$1" 2>/dev/null
-}
 
 cleanup() {
     local status=$?
@@ -95,13 +76,7 @@ cleanup() {
     if ((status != 0)) && [[ ! -e "$tmp/e2e.png" ]]; then
         screenshot "$tmp/e2e.png"
     fi
-    local pid
-    for pid in "${started_pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${started_pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
+    stop_started_processes
     umount /etc/hosts 2>/dev/null
     if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
         rm -rf "$tmp"
@@ -115,17 +90,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# Polls a command every 0.1 s for up to wait_seconds. Every xdotool call that waits for
-# something has a timeout as well, so the test never hangs.
-wait_for() {
-    local tries=$((wait_seconds * 10))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # --- The hosts file ---------------------------------------------------------------------------
 hosts="$tmp/hosts"
 printf '# e2e starting content\n10.1.2.3\toriginal-entry.test\n' >"$hosts"
@@ -135,36 +99,11 @@ check "/etc/hosts shows the temporary file after the bind mount" cmp -s /etc/hos
 ((failures == 0)) || exit 1
 
 # --- X server and window manager ---------------------------------------------------------------
-display_up() { xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
-server_alive() { kill -0 "$xvfb_pid" 2>/dev/null; }
-# The lock file names the server that won the display number; a display that answers may
-# belong to another test that started at the same moment.
-server_ours() { [[ "$(tr -d ' \n' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null)" == "$xvfb_pid" ]]; }
-server_ready() { (display_up && server_ours) || ! server_alive; }
-
-xvfb_pid=
-for number in $(seq 93 140); do
-    [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]] && continue
-    export DISPLAY=":$number"
-    Xvfb "$DISPLAY" -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
-        >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    started_pids+=("$xvfb_pid")
-    wait_for server_ready
-    if server_alive && display_up && server_ours; then
-        break
-    fi
-    # Another server took this number between our check and the start: try the next.
-    kill "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-done
-[[ -n "$xvfb_pid" ]] || give_up "start Xvfb on a free display"
+start_xvfb "$tmp"
+xdpyinfo >/dev/null 2>&1 || give_up "Xvfb answers on $DISPLAY"
 pass "Xvfb runs on display $DISPLAY"
 
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-started_pids+=("$!")
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for wm_ready || give_up "openbox manages the display"
+start_openbox "$tmp"
 pass "openbox manages the display"
 
 # --- A fake xdg-open that records what it is asked to open -------------------------------------
@@ -185,13 +124,6 @@ env -u WAYLAND_DISPLAY -u BROWSER -u DEFAULT_BROWSER -u QT_SCALE_FACTOR \
 app_pid=$!
 started_pids+=("$app_pid")
 
-# Prints the first visible window whose name matches, waiting up to $2 seconds for it.
-find_visible_window() {
-    timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-
 window="$(find_visible_window '^Torvane$' 20)"
 [[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears within 20s"
 wait_for window_viewable "$window" || give_up "the Torvane window becomes viewable"
@@ -203,7 +135,7 @@ timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
 title="$(xdotool getwindowname "$window")"
 check "the window title is exactly 'Torvane' (got '$title')" test "$title" == Torvane
 
-size="$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')"
+size="$(client_size "$window")"
 check "the client area is 499x125 (got $size)" test "$size" == 499x125
 
 # The frame that openbox adds (its _NET_FRAME_EXTENTS) counts: its centre is the screen's.
@@ -240,7 +172,6 @@ click_command3() { click_at $((373 + 40)) $((48 + 12)); }
 click_label2() { click_at $((360 + 48)) $((80 + 8)); }
 
 file_changed_from() { ! cmp -s "$hosts" "$1"; }
-process_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 # --- Add a mapping ---------------------------------------------------------------------------------
 click_text1
@@ -306,7 +237,7 @@ check "the link leaves the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-
 # --- Close ---------------------------------------------------------------------------------------------
 screenshot "$tmp/e2e.png"
 click_command3
-if wait_for process_ended; then
+if wait_for process_ended "$app_pid"; then
     wait "$app_pid"
     app_status=$?
     check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0

@@ -19,6 +19,8 @@
 # The screenshots and logs stay in the scratch folder that the script prints at the end;
 # TORVANE_E2E_KEEP=1 keeps the Wine prefix and the copied program too.
 
+# shellcheck source-path=SCRIPTDIR source=../../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../testsupport/e2e.sh" || exit 1
 set -u
 
 readonly help_url="http://www.velquist.example/tool/Host.htm"
@@ -30,17 +32,7 @@ readonly test_gid=65534
 readonly dejavu=/usr/share/fonts/truetype/dejavu
 readonly wqy=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 
-say() { printf 'window_wine_e2e: %s\n' "$*"; }
-
-cannot_run() {
-    say "cannot run: $*"
-    if [[ -n "${CI:-}" ]]; then
-        say "FAIL (CI is set: a test that cannot run fails)"
-        exit 1
-    fi
-    say "SKIP"
-    exit 77
-}
+E2E_PREFIX="window_wine_e2e: "
 
 exe="${1:-}"
 prefix="${2:-}"
@@ -59,11 +51,7 @@ for tool in wine wineboot wineserver Xvfb openbox xdotool xdpyinfo xwininfo xpro
     convert identify timeout cmp sha256sum "$triple-g++-posix"; do
     command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
 done
-run_as=()
-if [[ "$(id -u)" == 0 ]]; then
-    command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed"
-    run_as=(setpriv --reuid="$test_uid" --regid="$test_gid" --clear-groups)
-fi
+set_run_as "$test_uid" "$test_gid"
 for font in "$dejavu/DejaVuSans.ttf" "$dejavu/DejaVuSans-Bold.ttf" "$wqy"; do
     [[ -f "$font" ]] || cannot_run "font $font is missing (fonts-dejavu-core, fonts-wqy-microhei)"
 done
@@ -78,7 +66,6 @@ for file in bin/Qt6Gui.dll bin/Qt6Widgets.dll plugins/platforms/qwindows.dll; do
 done
 
 # ---------------------------------------------------------------------------------------------
-failures=0
 tmp="$(mktemp -d -t torvane-wine-e2e.XXXXXX)"
 chmod 755 "$tmp"
 home="$tmp/home"
@@ -88,34 +75,7 @@ hosts="$etc_dir/hosts"
 record="$home/xdg-open.record"
 log="$tmp/torvane.log"
 app_pid=
-xvfb_pid=
-openbox_pid=
 wine_started=0
-
-pass() { say "ok: $*"; }
-fail() {
-    say "FAIL: $*"
-    failures=$((failures + 1))
-}
-check() {
-    local what="$1"
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-give_up() {
-    fail "$*"
-    exit 1
-}
-
-# Polls a command every 0.1 s for up to $wait_seconds (or $poll_seconds when set).
-wait_for() {
-    local tries=$((${poll_seconds:-$wait_seconds} * 10))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -123,10 +83,6 @@ winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
 as_test_user() {
     "${run_as[@]}" env -i PATH="$tmp/bin:$PATH" HOME="$home" USER=e2e LANG=C.UTF-8 \
         WINEPREFIX="$wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
-}
-
-screenshot() {
-    [[ -n "${DISPLAY:-}" ]] && timeout 10 import -display "$DISPLAY" -window root "$1" 2>/dev/null
 }
 
 hosts_names_in_etc() { find /etc -maxdepth 1 -iname '*hosts*' | sort; }
@@ -140,16 +96,9 @@ cleanup() {
         screenshot "$tmp/4-end.png"
     fi
     [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
-    if ((wine_started)); then
-        as_test_user timeout 20 wineserver -k >/dev/null 2>&1
-        as_test_user timeout 20 wineserver -w >/dev/null 2>&1
-    fi
+    ((wine_started)) && stop_wine as_test_user
     [[ -n "$app_pid" ]] && wait "$app_pid" 2>/dev/null
-    local pid
-    for pid in $openbox_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_started_processes
     if [[ "$(sha256sum /etc/hosts 2>/dev/null)" != "$machine_hosts_before" ]]; then
         say "FAIL: the machine's real /etc/hosts changed during the test"
         status=1
@@ -230,57 +179,24 @@ as_test_user WINEDEBUG=-all timeout 60 wine regedit /S "$(winepath_of "$home/e2e
 as_test_user timeout 60 wineserver -w >/dev/null 2>&1 || as_test_user timeout 20 wineserver -k
 
 # --- X server and window manager -----------------------------------------------------------------
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
-    3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_written() { [[ -s "$tmp/display" ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
-wait_for display_written
-[[ -s "$tmp/display" ]] || give_up "Xvfb starts on a free display (see $tmp/xvfb.log)"
-DISPLAY=":$(tr -dc 0-9 <"$tmp/display")"
-export DISPLAY
+start_xvfb "$tmp"
 xdpyinfo >/dev/null 2>&1 || give_up "Xvfb answers on $DISPLAY"
 pass "Xvfb runs on display $DISPLAY"
 
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-openbox_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for wm_ready || give_up "openbox manages the display"
+start_openbox "$tmp"
 pass "openbox manages the display"
 
 # --- The program ----------------------------------------------------------------------------------
-# Wine hands WINE<NAME> to the program as <NAME>; +exec traces ShellExecuteA's arguments.
-as_test_user DISPLAY="$DISPLAY" WINEDEBUG=fixme-all,+exec \
+# Wine hands WINE<NAME> to the program as <NAME>; +exec traces ShellExecuteA's arguments, and
+# Wine's DnsFlushResolverCache, a stub, says that it was called on the fixme channel of dnsapi.
+as_test_user DISPLAY="$DISPLAY" WINEDEBUG=fixme-all,fixme+dnsapi,+exec \
     WINEPATH="$(winepath_of "$tmp/qt/bin")" \
     WINEQT_PLUGIN_PATH="$(winepath_of "$tmp/qt/plugins")" WINEQT_QPA_PLATFORM=windows \
     wine "$tmp/app/torvane.exe" >"$log" 2>&1 &
 app_pid=$!
 
-# Prints the first visible window whose name matches, waiting up to $2 seconds for it.
-find_visible_window() {
-    timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-process_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-# xdotool matches names without regard to case: Qt's own error box is titled "torvane".
-visible_window_titled() {
-    local id
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]] && echo "$id" && return 0
-    done
-    return 1
-}
-
 # Wine's first start in a prefix takes a while; a program that cannot start ends.
-window=
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)); do
-    window="$(visible_window_titled Torvane)"
-    [[ -n "$window" ]] || process_ended && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || \
+window="$(wait_for_window_titled Torvane 60 "$app_pid")" ||
     give_up "a visible window titled 'Torvane' appears (within 60s, while the program runs)"
 wait_for window_viewable "$window" || give_up "the Torvane window becomes viewable"
 pass "a window with the caption exactly 'Torvane' appears"
@@ -288,11 +204,7 @@ pass "a window with the caption exactly 'Torvane' appears"
 sleep 0.5
 timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
 
-
-client_size() {
-    xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
-}
-size="$(client_size)"
+size="$(client_size "$window")"
 check "the client area is 499x125 (got $size)" test "$size" == 499x125
 
 # Wine makes these from the window's styles: without WS_THICKFRAME the minimum and maximum size
@@ -363,6 +275,9 @@ check "a message box titled 'Velquist' appears after clicking 增加域名" test
 } >"$tmp/hosts.expected-add"
 check "the prefix's hosts file is the old content plus '127.0.0.1<TAB>abc.test<CR><LF>'" \
     cmp -s "$hosts" "$tmp/hosts.expected-add"
+resolver_flushes() { grep -c 'fixme:dnsapi:DnsFlushResolverCache' "$log"; }
+check "the add flushes the DNS resolver cache once (flushes: $(resolver_flushes))" \
+    test "$(resolver_flushes)" == 1
 screenshot "$tmp/2-added.png"
 
 if [[ -n "$box" ]]; then
@@ -401,6 +316,8 @@ check "after 初始化解析 the file has the stock layout (17 '#' lines, empty,
 check "after 初始化解析 the file ends with '127.0.0.1       localhost<CR><LF><CR><LF>'" \
     ends_with_loopback
 check "after 初始化解析 none of the old content is left" no_old_content
+check "the reset flushes the DNS resolver cache too (flushes: $(resolver_flushes))" \
+    test "$(resolver_flushes)" == 2
 box_appears() { ! no_visible_window '^Velquist$'; }
 # A box would show right after the write.
 poll_seconds=1 wait_for box_appears
@@ -439,15 +356,15 @@ check "the help and the link leave the hosts file alone" cmp -s "$hosts" "$tmp/h
 # The window manager answers the request with the size hints; the poll gives it time to apply
 # a change, should it make one.
 timeout 5 xdotool windowsize "$window" 700 300 2>/dev/null
-size_changed() { [[ "$(client_size)" != 499x125 ]]; }
+size_changed() { [[ "$(client_size "$window")" != 499x125 ]]; }
 poll_seconds=2 wait_for size_changed
-size="$(client_size)"
+size="$(client_size "$window")"
 check "asking for 700x300 leaves the window at 499x125 (got $size)" test "$size" == 499x125
 
 # --- Close ----------------------------------------------------------------------------------------
 screenshot "$tmp/3-before-close.png"
 click_command3
-if wait_for process_ended; then
+if wait_for process_ended "$app_pid"; then
     wait "$app_pid"
     app_status=$?
     app_pid=

@@ -1,0 +1,228 @@
+# shellcheck shell=bash
+# What the end-to-end shell tests share: reporting checks, waiting with a bound, the rule for a
+# test that cannot run here, an X server with a window manager, finding windows, screenshots,
+# and ending what a test started. A test script sources it near its top, by its own path:
+#   source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+# It defines functions and the variables below and starts nothing, so sourcing it again (a test
+# that sources another test's file that sources this one) changes nothing.
+#
+# Variables
+#   E2E_NAME       the test's name in "NAME: cannot run: ..."; by default the script's file name
+#                  without .sh.
+#   E2E_PREFIX     what say prints before every line, such as "zip_test: "; empty by default.
+#   failures       the number of failed checks so far; fail counts them.
+#   wait_seconds   how long wait_for polls: the script's own value (it may be readonly), else
+#                  10 s.
+#   poll_seconds   set for one call, as in "poll_seconds=2 wait_for CMD", to poll that long.
+#   started_pids   background processes that stop_started_processes ends: start_xvfb and
+#                  start_openbox add theirs, a script adds its own.
+#
+# Reporting; the script's last command is usually ((failures == 0)), its exit status.
+#   say TEXT...            prints E2E_PREFIX and TEXT as one line.
+#   pass WHAT              prints "ok: WHAT".
+#   fail WHAT              prints "FAIL: WHAT" and counts it. At the first failure it also runs
+#                          the script's function on_first_failure, if it defines one (to capture
+#                          the moment that shows what went wrong).
+#   check WHAT CMD...      runs CMD: pass WHAT when it succeeds, fail WHAT when not.
+#   give_up WHAT           fail WHAT and exit 1: for a step the rest of the test builds on.
+#   cannot_run REASON      the test cannot run here (not root, a tool or a kernel feature
+#                          missing): prints why and exits 77, which CTest counts as skipped, or
+#                          exits 1 when the environment variable CI is set, where a test that
+#                          cannot run fails.
+#
+# Waiting
+#   wait_for CMD...        runs CMD every 0.1 s until it succeeds, for at most poll_seconds, else
+#                          wait_seconds; fails when the time is up. CMD's error output is dropped:
+#                          a polled command may complain until it succeeds. An xdotool call that
+#                          waits itself gets a timeout of its own (timeout 5 xdotool ...), so
+#                          that no test ever hangs.
+#   process_ended PID      succeeds when the process PID runs no longer.
+#
+# X server and window manager
+#   start_xvfb FOLDER [ARG...]
+#                          starts Xvfb with one 1024x768x24 screen at 96 dpi, no TCP, and the
+#                          ARGs (such as -auth FILE) on a display number that it picks free itself
+#                          (-displayfd: it writes the number to FOLDER/display once it accepts
+#                          connections, so tests side by side never share a display); waits for
+#                          the number and exports DISPLAY. Its output goes to FOLDER/xvfb.log.
+#                          Gives up when the server does not start.
+#   start_openbox FOLDER   starts openbox without a session manager, its output in
+#                          FOLDER/openbox.log, and waits until it manages the display; gives up
+#                          when it does not.
+#   screenshot FILE        saves the whole screen in FILE (ImageMagick's import, 10 s at most);
+#                          does nothing without a DISPLAY.
+#
+# X windows. xdotool's --name matches a regular expression and ignores case: Qt's own error box
+# is titled "torvane", so where the case matters the title is compared exactly afterwards.
+#   find_visible_window PATTERN [SECONDS]
+#                          prints the first visible window whose name matches PATTERN, waiting
+#                          up to SECONDS (else wait_seconds) for one; prints nothing when none
+#                          shows.
+#   visible_window_titled TITLE
+#                          prints a visible window whose name is exactly TITLE; fails if none.
+#   wait_for_window_titled TITLE SECONDS PID
+#                          waits up to SECONDS for a visible window titled exactly TITLE as long
+#                          as the process PID runs (a program that cannot start ends) and prints
+#                          it; prints nothing and fails when none showed.
+#   no_visible_window PATTERN
+#                          succeeds when no visible window's name matches PATTERN.
+#   window_viewable ID     succeeds when the window ID is mapped and viewable.
+#   client_size ID         prints the size of the window ID without its frame, as WIDTHxHEIGHT.
+#
+# Ending what the test started
+#   stop_started_processes kills every process in started_pids, then waits for each.
+#   set_run_as UID GID     sets the array run_as to the prefix that runs a command as UID:GID
+#                          without supplementary groups (setpriv) when the script runs as root,
+#                          and empties it otherwise; cannot_run when setpriv is missing.
+#   stop_wine [RUNNER...]  ends the Wine server of a prefix with all its processes
+#                          (wineserver -k) and waits until it has gone (wineserver -w), 20 s at
+#                          most each. RUNNER is the command that sets the user and environment of
+#                          the prefix, such as a script's as_test_user.
+#
+# Known xdotool pitfalls: "mousemove --sync" waits for the pointer to move and hangs when it is
+# already there (a second click on the same spot); "windowsize --sync" hangs when the window
+# manager refuses the size. Neither is used where that can happen.
+
+E2E_NAME=${E2E_NAME:-${0##*/}}
+E2E_NAME=${E2E_NAME%.sh}
+E2E_PREFIX=${E2E_PREFIX:-}
+failures=${failures:-0}
+[[ -v started_pids ]] || started_pids=()
+
+# --- Reporting ------------------------------------------------------------------------------
+say() { printf '%s%s\n' "$E2E_PREFIX" "$*"; }
+
+pass() { say "ok: $*"; }
+
+fail() {
+    say "FAIL: $*"
+    failures=$((failures + 1))
+    if ((failures == 1)) && declare -F on_first_failure >/dev/null; then
+        on_first_failure
+    fi
+    return 0
+}
+
+check() {
+    local what="$1"
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+give_up() {
+    fail "$*"
+    exit 1
+}
+
+cannot_run() {
+    printf '%s: cannot run: %s\n' "$E2E_NAME" "$*"
+    if [[ -n "${CI:-}" ]]; then
+        say "FAIL (CI is set: a test that cannot run fails)"
+        exit 1
+    fi
+    say "SKIP"
+    exit 77
+}
+
+# --- Waiting --------------------------------------------------------------------------------
+# The deadline is in microseconds since the epoch (EPOCHREALTIME without its decimal
+# separator, a point or a comma by the locale): SECONDS counts whole seconds only.
+wait_for() {
+    local seconds="${poll_seconds:-${wait_seconds:-10}}"
+    local deadline=$((${EPOCHREALTIME//[!0-9]/} + seconds * 1000000))
+    until "$@" 2>/dev/null; do
+        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# --- X server and window manager ------------------------------------------------------------
+start_xvfb() {
+    local folder="$1"
+    shift
+    : >"$folder/display"
+    Xvfb -displayfd 3 "$@" -nolisten tcp -screen 0 1024x768x24 -dpi 96 -noreset \
+        3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+    local pid=$!
+    started_pids+=("$pid")
+    wait_for e2e_display_written "$folder/display" "$pid"
+    [[ -s "$folder/display" ]] || give_up "Xvfb starts on a free display (see $folder/xvfb.log)"
+    DISPLAY=":$(tr -dc 0-9 <"$folder/display")"
+    export DISPLAY
+}
+
+# The number is written, or the server has ended and never will write it.
+e2e_display_written() { [[ -s "$1" ]] || process_ended "$2"; }
+
+start_openbox() {
+    local folder="$1"
+    openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+    started_pids+=("$!")
+    wait_for e2e_wm_ready ||
+        give_up "openbox manages the display $DISPLAY (see $folder/openbox.log)"
+}
+
+e2e_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+screenshot() {
+    [[ -n "${DISPLAY:-}" ]] && timeout 10 import -window root "$1" 2>/dev/null
+}
+
+# --- Windows --------------------------------------------------------------------------------
+find_visible_window() {
+    timeout "${2:-${wait_seconds:-10}}" xdotool search --sync --onlyvisible --name "$1" \
+        2>/dev/null | head -n 1
+}
+
+visible_window_titled() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]] && echo "$id" && return 0
+    done
+    return 1
+}
+
+wait_for_window_titled() {
+    local deadline=$((SECONDS + $2))
+    while ((SECONDS < deadline)); do
+        visible_window_titled "$1" && return 0
+        process_ended "$3" && return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+client_size() {
+    xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+
+# --- Ending what the test started -----------------------------------------------------------
+stop_started_processes() {
+    local pid
+    for pid in "${started_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${started_pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+}
+
+# shellcheck disable=SC2034 # run_as is the calling script's
+set_run_as() {
+    run_as=()
+    if [[ "$(id -u)" == 0 ]]; then
+        command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed"
+        run_as=(setpriv --reuid="$1" --regid="$2" --clear-groups)
+    fi
+}
+
+stop_wine() {
+    "$@" timeout 20 wineserver -k >/dev/null 2>&1
+    "$@" timeout 20 wineserver -w >/dev/null 2>&1
+}
