@@ -181,8 +181,18 @@ LockedFile OpenLocked(std::u16string_view path) {
         if (!::GetFileInformationByHandle(file.handle.get(), &file.info)) {
             ThrowWriteError(path, FileStep::Open, LastError());
         }
-        // A reset may have swapped a new file in, or somebody removed the file, while we
-        // waited: the lock only counts on the file that the path names now.
+        // A file removed while we waited goes only when its last handle closes: ours is let go,
+        // and the path is opened (and so created) again.
+        FILE_STANDARD_INFO standard{};
+        if (!::GetFileInformationByHandleEx(file.handle.get(), FileStandardInfo, &standard,
+                                            sizeof standard)) {
+            ThrowWriteError(path, FileStep::Open, LastError());
+        }
+        if (standard.DeletePending) {
+            continue;
+        }
+        // A reset may have swapped a new file in while we waited: the lock only counts on the
+        // file that the path names now.
         HandleGuard named(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -48,6 +48,42 @@ TEST(WindowsSharingTest, ResetWaitsForAnAppenderInsteadOfFailing) {
     EXPECT_EQ(ReadBytes(hosts), "new\r\n");
 }
 
+// An add that waited for the lock while a reset swapped a new file in writes to the file that
+// the path names now, not to the old one that no name leads to any more. (A file removed while
+// an add waits is let go when Windows reports it delete-pending; Wine reports no such state,
+// so that case is not tested here.)
+TEST(AddWaitingForTheLockTest, WritesToTheFileThatAResetSwappedIn) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string replacement = dir.File("replacement");
+    WriteBytes(hosts, "old\r\n");
+    WriteBytes(replacement, "new\r\n");
+
+    auto holder = std::make_unique<AppendableFile>(U16(hosts));
+    std::u16string message;
+    std::string addError;
+    std::thread add([&] {
+        try {
+            message = AddMapping(u"abc.test", u"1.2.3.4", U16(hosts));
+        } catch (const Error& e) {
+            addError = e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the add waits on the lock
+    const std::wstring wideHosts(hosts.begin(), hosts.end());
+    const std::wstring wideReplacement(replacement.begin(), replacement.end());
+    EXPECT_TRUE(::ReplaceFileW(wideHosts.c_str(), wideReplacement.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        << ::GetLastError();
+    holder->Close();
+    holder.reset();
+    add.join();
+
+    EXPECT_EQ(addError, "");
+    EXPECT_EQ(message, MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts), "new\r\n1.2.3.4\tabc.test\r\n");
+}
+
 // The DNS Client service reads the hosts file at any time; an append must not block it.
 TEST(WindowsSharingTest, ReadersAreNotBlockedWhileALineIsAppended) {
     TempFolder dir;
