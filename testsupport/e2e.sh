@@ -226,3 +226,22 @@ stop_wine() {
     "$@" timeout 20 wineserver -k >/dev/null 2>&1
     "$@" timeout 20 wineserver -w >/dev/null 2>&1
 }
+
+# The stock hosts text that a reset writes, as the window tests check it.
+#   stock_hosts_layout FILE        seventeen "#" lines, an empty line, the loopback entry and the
+#                                  extra empty line, every line ended by CR LF.
+#   ends_with_stock_loopback FILE  the file ends with the loopback entry, CR LF, CR LF.
+stock_hosts_layout() {
+    awk '
+        { if (substr($0, length($0), 1) != "\r") bad = 1; line = substr($0, 1, length($0) - 1) }
+        NR <= 17 && substr(line, 1, 1) != "#" { bad = 1 }
+        NR == 18 && line != "" { bad = 1 }
+        NR == 19 && line != "127.0.0.1       localhost" { bad = 1 }
+        NR == 20 && line != "" { bad = 1 }
+        END { exit (bad || NR != 20) }
+    ' "$1"
+}
+ends_with_stock_loopback() {
+    test "$(tail -c 29 "$1" | od -An -c | tr -s ' \n' ' ')" == \
+        "$(printf '127.0.0.1       localhost\r\n\r\n' | od -An -c | tr -s ' \n' ' ')"
+}

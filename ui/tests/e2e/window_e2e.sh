@@ -201,26 +201,10 @@ cp "$hosts" "$tmp/hosts.before-reset"
 click_command1
 wait_for file_changed_from "$tmp/hosts.before-reset"
 
-reset_shape_ok() {
-    # Seventeen "#" lines, an empty line, the loopback entry and the extra empty line,
-    # every line ended by CR LF.
-    awk '
-        { if (substr($0, length($0), 1) != "\r") bad = 1; line = substr($0, 1, length($0) - 1) }
-        NR <= 17 && substr(line, 1, 1) != "#" { bad = 1 }
-        NR == 18 && line != "" { bad = 1 }
-        NR == 19 && line != "127.0.0.1       localhost" { bad = 1 }
-        NR == 20 && line != "" { bad = 1 }
-        END { exit (bad || NR != 20) }
-    ' "$hosts"
-}
-ends_with_loopback() {
-    test "$(tail -c 29 "$hosts" | od -An -c | tr -s ' \n' ' ')" == \
-        "$(printf '127.0.0.1       localhost\r\n\r\n' | od -An -c | tr -s ' \n' ' ')"
-}
 no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
-check "after 初始化解析 the file starts with '#' lines and has the stock layout" reset_shape_ok
+check "after 初始化解析 the file starts with '#' lines and has the stock layout" stock_hosts_layout "$hosts"
 check "after 初始化解析 the file ends with '127.0.0.1       localhost<CR><LF><CR><LF>'" \
-    ends_with_loopback
+    ends_with_stock_loopback "$hosts"
 check "after 初始化解析 none of the old content is left" no_old_content
 sleep 0.5 # a box would show right after the write
 check "no message box follows the reset" no_visible_window '^Velquist$'
