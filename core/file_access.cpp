@@ -22,6 +22,11 @@ std::u16string_view StepText(FileStep step) {
     return u"无法写入文件";
 }
 
+std::chrono::milliseconds& LockWait() {
+    static std::chrono::milliseconds wait = ForeignLockWaitBound;
+    return wait;
+}
+
 FaultPointHook& Hook() {
     static FaultPointHook hook;
     return hook;
@@ -31,6 +36,14 @@ FaultPointHook& Hook() {
 
 bool IsAccessDenied(std::error_code reason) {
     return reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted;
+}
+
+std::chrono::milliseconds ForeignLockWait() {
+    return LockWait();
+}
+
+void SetForeignLockWaitForTesting(std::chrono::milliseconds wait) {
+    LockWait() = wait;
 }
 
 void SetFaultPointHookForTesting(FaultPointHook hook) {

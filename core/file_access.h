@@ -2,8 +2,10 @@
 
 // File operations that differ between operating systems. Every failure throws WriteError.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,8 +38,17 @@ using FaultPointHook = std::function<void(std::string_view point)>;
 void SetFaultPointHookForTesting(FaultPointHook hook);
 void ReachFaultPoint(std::string_view point);
 
-// A file opened for appending under an exclusive advisory lock, created if missing. The lock
-// is held until Close() or destruction, so other copies of the program wait their turn.
+// How long a write waits for a lock on the hosts file that another program holds, before it
+// gives up with a message saying so and changes nothing. Copies of this program wait for each
+// other as long as it takes; any user who may read the file can take a lock on it, so a lock
+// of another program cannot be allowed to stall every write.
+inline constexpr std::chrono::seconds ForeignLockWaitBound{5};
+std::chrono::milliseconds ForeignLockWait();
+// Tests shorten the wait so that waiting it out costs them little.
+void SetForeignLockWaitForTesting(std::chrono::milliseconds wait);
+
+// A file opened for appending under the writers' lock, created if missing. The lock is held
+// until Close() or destruction, so other copies of the program wait their turn.
 class AppendableFile {
   public:
     explicit AppendableFile(std::u16string_view path);
@@ -45,8 +56,8 @@ class AppendableFile {
     AppendableFile(const AppendableFile&) = delete;
     AppendableFile& operator=(const AppendableFile&) = delete;
 
-    std::uint64_t Size();
-    char LastByte();  // only when Size() > 0
+    std::uint64_t Size();  // when it was opened, under the lock
+    char LastByte();       // only when Size() > 0
     // Writes all bytes at the end and puts them on disk; on failure the file is cut back to
     // its old length.
     void Append(std::string_view bytes);
@@ -55,6 +66,8 @@ class AppendableFile {
   private:
     std::u16string path_;
     std::intptr_t handle_;
+    std::uint64_t size_ = 0;
+    bool regular_ = false;
 };
 
 // Replaces the whole content of the file with the bytes. Where it can, the new content is
@@ -63,5 +76,11 @@ class AppendableFile {
 // owner), it is rewritten in place, with the old content kept in a recovery copy until the
 // new one is on disk.
 void ReplaceFileContent(std::u16string_view path, std::string_view bytes);
+
+// Replaces the content, as ReplaceFileContent does, with what `edit` makes of the content it
+// had, read under the lock, so that no add made meanwhile is lost. When `edit` returns
+// nothing, the file is left as it was.
+using ContentEdit = std::function<std::optional<std::string>(std::string_view old)>;
+void EditFileContent(std::u16string_view path, const ContentEdit& edit);
 
 }  // namespace torvane

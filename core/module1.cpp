@@ -3,7 +3,9 @@
 #include <pcre2.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code_page.h"
@@ -74,6 +76,49 @@ bool BacktrackingMatch(std::u16string_view pattern, const pcre2_code* code, PCRE
     ThrowMatchError(pattern, rc);
 }
 
+// A compiled pattern is only read while matching, so one copy serves every thread. The add's
+// two patterns are compiled once a process; a few more are kept for other callers, and beyond
+// those a pattern is compiled for its call alone.
+constexpr std::size_t MaxKeptPatterns = 16;
+
+struct CompiledPattern {
+    const pcre2_code* code;
+    Code ownCopy;  // set only for a pattern compiled for one call
+};
+
+Code CompileNew(std::u16string_view pattern) {
+    static constexpr char16_t Empty[] = u"";
+    const auto* patternData =
+        reinterpret_cast<PCRE2_SPTR>(pattern.empty() ? Empty : pattern.data());
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Code code(pcre2_compile(patternData, pattern.size(), CompileOptions, &errorCode, &errorOffset,
+                            nullptr));
+    if (!code) {
+        throw PatternError(u"正则表达式“" + std::u16string(pattern) + u"”无法编译（第 " +
+                           Number(errorOffset) + u" 个字符处）：" + PcreMessage(errorCode));
+    }
+    return code;
+}
+
+CompiledPattern Compile(std::u16string_view pattern) {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::u16string, Code>> kept;
+    const std::lock_guard lock(mutex);
+    for (const auto& [text, code] : kept) {
+        if (text == pattern) {
+            return {code.get(), nullptr};
+        }
+    }
+    Code code = CompileNew(pattern);
+    if (kept.size() == MaxKeptPatterns) {
+        const pcre2_code* raw = code.get();
+        return {raw, std::move(code)};
+    }
+    kept.emplace_back(std::u16string(pattern), std::move(code));
+    return {kept.back().second.get(), nullptr};
+}
+
 // The new line goes on a line of its own even when the file's last line lacks its break;
 // only the last byte is read, never the file.
 void AppendLine(std::u16string_view path, const std::string& line) {
@@ -90,26 +135,17 @@ void AppendLine(std::u16string_view path, const std::string& line) {
 }  // namespace
 
 bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
+    const CompiledPattern compiled = Compile(pattern);
     static constexpr char16_t Empty[] = u"";
-    const auto* patternData =
-        reinterpret_cast<PCRE2_SPTR>(pattern.empty() ? Empty : pattern.data());
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(patternData, pattern.size(), CompileOptions, &errorCode, &errorOffset,
-                            nullptr));
-    if (!code) {
-        throw PatternError(u"正则表达式“" + std::u16string(pattern) + u"”无法编译（第 " +
-                           Number(errorOffset) + u" 个字符处）：" + PcreMessage(errorCode));
-    }
-
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? Empty : text.data());
-    MatchData data(pcre2_match_data_create(1, nullptr));
+    // One match data block and one workspace a thread, kept between calls.
+    thread_local MatchData data(pcre2_match_data_create(1, nullptr));
+    thread_local std::vector<int> workspace(FirstWorkspace);
     if (!data) {
         ThrowMatchError(pattern, PCRE2_ERROR_NOMEMORY);
     }
-    std::vector<int> workspace(FirstWorkspace);
     for (;;) {
-        const int rc = pcre2_dfa_match(code.get(), subject, text.size(), 0, PCRE2_DFA_SHORTEST,
+        const int rc = pcre2_dfa_match(compiled.code, subject, text.size(), 0, PCRE2_DFA_SHORTEST,
                                        data.get(), nullptr, workspace.data(), workspace.size());
         if (rc >= 0) {
             return true;
@@ -122,7 +158,7 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
             continue;
         }
         if (IsUnsupportedByDfa(rc)) {
-            return BacktrackingMatch(pattern, code.get(), subject, text.size());
+            return BacktrackingMatch(pattern, compiled.code, subject, text.size());
         }
         ThrowMatchError(pattern, rc);
     }

@@ -89,7 +89,16 @@ TEST_P(KilledResetTest, NextWriteStartsFromWholeContentAndLeavesNothingBehind) {
     if (inPlace) {
         EXPECT_EQ(ReadBytes(dir.File("second-name")), ReadBytes(hosts));
     }
-    EXPECT_EQ(EntryCount(dir.path()), entries) << "a recovery copy or temporary file was left";
+    // An add never looks for the killed reset's temporary file: the next reset, which needs
+    // its name, removes it.
+    const bool temporaryMayWait =
+        next == NextStep::Add && std::filesystem::exists(dir.File(".hosts.torvane-new"));
+    EXPECT_EQ(EntryCount(dir.path()), entries + (temporaryMayWait ? 1 : 0))
+        << "a recovery copy or temporary file was left";
+    if (temporaryMayWait) {
+        ResetHostsFile(u"later reset", U16(hosts));
+        EXPECT_EQ(EntryCount(dir.path()), entries) << "the next reset left the temporary file";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledResetTest,

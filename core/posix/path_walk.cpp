@@ -1,0 +1,222 @@
+#include "path_walk.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include "code_page.h"
+#include "file_access.h"
+#include "file_io.h"
+
+namespace torvane::posix {
+
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int MaxLinks = 40;
+
+struct Folder {
+    UniqueFd fd;
+    std::string shown;  // "" for the current folder
+};
+
+std::string Joined(const std::string& folder, std::string_view name) {
+    if (folder.empty()) {
+        return std::string(name);
+    }
+    std::string joined = folder;
+    if (joined.back() != '/') {
+        joined += '/';
+    }
+    joined += name;
+    return joined;
+}
+
+// The kernel's protected-symlink rule: in a sticky folder that others may write to, a link is
+// followed only when it belongs to the folder's owner or to the user who follows it, so that
+// nobody can plant a link there that points a privileged writer at another file.
+void CheckLinkRule(std::u16string_view path, int folder, const struct stat& link,
+                   const std::string& shown) {
+    struct stat dir {};
+    if (::fstat(folder, &dir) != 0) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != dir.st_uid && link.st_uid != ::geteuid()) {
+        ThrowRefusal(path,
+                     Quoted(shown) +
+                         u"是别的用户在人人可写的文件夹中放置的符号链接，为安全起见不跟随它",
+                     ErrorOf(std::errc::too_many_symbolic_link_levels));
+    }
+}
+
+// Where the link `name` in the folder leads, once the rule allows following it.
+std::string FollowLink(std::u16string_view path, int folder, const std::string& name,
+                       const std::string& shown, int& links) {
+    struct stat link {};
+    if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    if (!S_ISLNK(link.st_mode)) {
+        ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::not_a_directory));
+    }
+    if (++links > MaxLinks) {
+        ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::too_many_symbolic_link_levels));
+    }
+    CheckLinkRule(path, folder, link, shown);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+    if (n < 0) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) {
+        ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::no_such_file_or_directory));
+    }
+    return target;
+}
+
+UniqueFd OpenStart(std::u16string_view path, const Folder& base, bool absolute) {
+    const int from = absolute || base.fd.get() < 0 ? AT_FDCWD : base.fd.get();
+    UniqueFd fd(::openat(from, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    return fd;
+}
+
+Folder OpenFolder(std::u16string_view path, const Folder& base, const std::string& folderPath,
+                  int& links);
+
+// One name at a time, following the links on the way under the rule.
+Folder WalkFolder(std::u16string_view path, const Folder& base, const std::string& folderPath,
+                  int& links) {
+    const bool absolute = folderPath.front() == '/';
+    Folder current{OpenStart(path, base, absolute), absolute ? "/" : base.shown};
+    std::size_t start = 0;
+    while (start < folderPath.size()) {
+        std::size_t end = folderPath.find('/', start);
+        if (end == std::string::npos) {
+            end = folderPath.size();
+        }
+        const std::string name = folderPath.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        const std::string shown = Joined(current.shown, name);
+        UniqueFd next(::openat(current.fd.get(), name.c_str(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() >= 0) {
+            current = {std::move(next), shown};
+            continue;
+        }
+        if (errno != ENOTDIR && errno != ELOOP) {
+            ThrowWriteError(path, FileStep::Open, LastError());
+        }
+        const std::string target = FollowLink(path, current.fd.get(), name, shown, links);
+        current = OpenFolder(path, current, target, links);
+    }
+    return current;
+}
+
+// The folder at folderPath, relative to base unless absolute. Most paths hold no link at all,
+// and the kernel checks that in one call; the walk is for the others.
+Folder OpenFolder(std::u16string_view path, const Folder& base, const std::string& folderPath,
+                  int& links) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int from = base.fd.get() < 0 ? AT_FDCWD : base.fd.get();
+    const long fd = ::syscall(SYS_openat2, from, folderPath.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        std::string shown = folderPath;
+        if (folderPath == ".") {
+            shown = base.shown;
+        } else if (folderPath.front() != '/') {
+            shown = Joined(base.shown, folderPath);
+        }
+        return {UniqueFd(static_cast<int>(fd)), std::move(shown)};
+    }
+    return WalkFolder(path, base, folderPath, links);
+}
+
+std::u16string_view KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return u"命名管道（FIFO）";
+    }
+    if (S_ISSOCK(mode)) {
+        return u"套接字";
+    }
+    if (S_ISBLK(mode)) {
+        return u"块设备";
+    }
+    return u"特殊文件";
+}
+
+}  // namespace
+
+std::u16string Quoted(const std::string& native) {
+    std::u16string quoted = u"“";
+    quoted += FromUtf8(native);
+    quoted += u"”";
+    return quoted;
+}
+
+void RefuseOddFile(std::u16string_view path, const std::string& shown, mode_t mode) {
+    if (S_ISREG(mode) || S_ISCHR(mode) || S_ISDIR(mode)) {
+        return;
+    }
+    ThrowRefusal(path, Quoted(shown) + u"不是普通文件，而是" + std::u16string(KindOf(mode)),
+                 ErrorOf(std::errc::invalid_argument));
+}
+
+OpenedFile OpenThroughPath(std::u16string_view path, const std::string& native, int flags,
+                           mode_t mode) {
+    if (native.empty()) {
+        ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::no_such_file_or_directory));
+    }
+    int links = 0;
+    Folder base;
+    std::string rest = native;
+    for (;;) {
+        const auto slash = rest.rfind('/');
+        std::string_view last = rest;
+        if (slash != std::string::npos) {
+            last.remove_prefix(slash + 1);
+        }
+        // "folder/" names the folder itself, and open() says that it is one.
+        const std::string name(last.empty() ? std::string_view(".") : last);
+        const std::string folderPath =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : rest.substr(0, slash));
+        Folder folder = OpenFolder(path, base, folderPath, links);
+        const std::string shown = Joined(folder.shown, name);
+        UniqueFd fd(::openat(folder.fd.get(), name.c_str(),
+                             flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+        if (fd.get() >= 0) {
+            return {std::move(fd), {std::move(folder.fd), name, shown}};
+        }
+        const std::error_code error = LastError();
+        struct stat found {};
+        const bool exists =
+            ::fstatat(folder.fd.get(), name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+        // O_NOFOLLOW meets a link as ELOOP, or as EACCES where the kernel's own rules for
+        // sticky folders speak first; either way the link is ours to judge.
+        if (!exists || !S_ISLNK(found.st_mode)) {
+            if (exists) {
+                RefuseOddFile(path, shown, found.st_mode);  // a socket cannot even be opened
+            }
+            ThrowWriteError(path, FileStep::Open, error);
+        }
+        rest = FollowLink(path, folder.fd.get(), name, shown, links);
+        base = std::move(folder);
+    }
+}
+
+}  // namespace torvane::posix
