@@ -55,7 +55,8 @@ class Waiter {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit_).count();
             const std::string text = std::to_string(std::max<long long>(seconds, 1));
             ThrowRefusal(path_,
-                         u"另一个程序锁定了该文件，等待 " + std::u16string(text.begin(), text.end()) +
+                         u"另一个程序锁定了该文件，等待 " +
+                             std::u16string(text.begin(), text.end()) +
                              u" 秒后仍未释放，文件未作任何改动",
                          ErrorOf(std::errc::resource_unavailable_try_again));
         }

@@ -34,8 +34,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 LockedFile OpenLocked(std::u16string_view path, OpenFor purpose) {
     const std::string native = NativePath(path);
     // Without O_NONBLOCK a named pipe would block the open until somebody reads it.
-    const int flags =
-        O_RDWR | O_CREAT | O_NONBLOCK | (purpose == OpenFor::Append ? O_APPEND : 0);
+    const int flags = O_RDWR | O_CREAT | O_NONBLOCK | (purpose == OpenFor::Append ? O_APPEND : 0);
     for (;;) {
         OpenedFile opened = OpenThroughPath(path, native, flags, NewFileMode);
         LockedFile file{std::move(opened.fd), std::move(opened.where), {}};

@@ -49,10 +49,10 @@ void CheckLinkRule(std::u16string_view path, int folder, const struct stat& link
     }
     const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
     if (shared && link.st_uid != dir.st_uid && link.st_uid != ::geteuid()) {
-        ThrowRefusal(path,
-                     Quoted(shown) +
-                         u"是别的用户在人人可写的文件夹中放置的符号链接，为安全起见不跟随它",
-                     ErrorOf(std::errc::too_many_symbolic_link_levels));
+        ThrowRefusal(
+            path,
+            Quoted(shown) + u"是别的用户在人人可写的文件夹中放置的符号链接，为安全起见不跟随它",
+            ErrorOf(std::errc::too_many_symbolic_link_levels));
     }
 }
 

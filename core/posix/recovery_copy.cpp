@@ -74,8 +74,8 @@ bool SaveRecoveryCopy(std::u16string_view path, int folder, const std::string& n
 
 bool PutBackRecoveryCopy(std::u16string_view path, int folder, const std::string& name, int fd) {
     const std::string recovery = RecoveryName(name);
-    UniqueFd copy(
-        ::openat(folder, recovery.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd copy(::openat(folder, recovery.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (copy.get() < 0) {
         if (errno == ENOENT || errno == ELOOP) {
             return false;  // none, or a link that we never make

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,99 @@ INSTANTIATE_TEST_SUITE_P(Setups, InPlaceFullDiskCaseTest,
                                                         64 * 1024},
                                            FullDiskCase{"BindMountNoSpaceAtAll", true, 0}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A reset killed while it overwrote a file in place leaves the file cut short and its old
+// content in the recovery copy.
+void LeaveUnfinishedRewrite(const TempFolder& dir, const std::string& hosts) {
+    WriteBytes(hosts, OldContent);
+    ASSERT_EQ(::link(hosts.c_str(), dir.File("second-name").c_str()), 0);
+    KillResetAt(hosts, "overwritten");
+    ASSERT_NE(ReadBytes(hosts), OldContent);
+    ASSERT_TRUE(std::filesystem::exists(hosts + ".torvane-recovery"));
+}
+
+// Whatever call runs out of descriptors, an add that cannot read the recovery copy must not
+// write: the line would go after the cut content and be lost when the copy is put back.
+TEST(UnfinishedRewriteTest, AddThatCannotOpenTheRecoveryCopyWritesNothing) {
+    bool sawFailure = false;
+    bool sawSuccess = false;
+    for (rlim_t limit = 3; limit <= 12; ++limit) {
+        TempFolder dir;
+        const std::string hosts = dir.File("hosts");
+        ASSERT_NO_FATAL_FAILURE(LeaveUnfinishedRewrite(dir, hosts));
+        const std::string cut = ReadBytes(hosts);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close_range(3, ~0U, 0);
+            const struct rlimit few = {limit, limit};
+            if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
+                ::_exit(3);
+            }
+            try {
+                ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage ? 0
+                                                                                               : 2);
+            } catch (const WriteError&) {
+                ::_exit(1);
+            }
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "limit " << limit;
+        if (WEXITSTATUS(status) == 0) {
+            sawSuccess = true;
+            EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\r\n") << "limit " << limit;
+        } else {
+            sawFailure = true;
+            EXPECT_EQ(ReadBytes(hosts), cut) << "limit " << limit;
+            EXPECT_TRUE(std::filesystem::exists(hosts + ".torvane-recovery")) << "limit " << limit;
+        }
+    }
+    EXPECT_TRUE(sawFailure && sawSuccess) << "the limits tried do not cover the add's calls";
+}
+
+struct UntrustedCopyCase {
+    const char* name;
+    std::function<void(const std::string& copy, const std::string& secret)> plant;
+};
+
+void PrintTo(const UntrustedCopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UntrustedRecoveryCopyTest : public ::testing::TestWithParam<UntrustedCopyCase> {};
+
+// Only a copy that we made ourselves is put back: one more name of another file (which may be
+// a root-only one) would be copied into the world-readable hosts file.
+TEST_P(UntrustedRecoveryCopyTest, IsNeverReadIntoTheHostsFile) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string secret = dir.File("secret");
+    WriteBytes(hosts, "127.0.0.1 localhost\n");
+    WriteBytes(secret, "secret\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    GetParam().plant(hosts + ".torvane-recovery", secret);
+
+    EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(secret), "secret\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UntrustedRecoveryCopyTest,
+    ::testing::Values(UntrustedCopyCase{"HardLink",
+                                        [](const std::string& copy, const std::string& secret) {
+                                            ASSERT_EQ(::link(secret.c_str(), copy.c_str()), 0);
+                                        }},
+                      UntrustedCopyCase{"SymbolicLink",
+                                        [](const std::string& copy, const std::string& secret) {
+                                            ASSERT_EQ(::symlink(secret.c_str(), copy.c_str()), 0);
+                                        }},
+                      UntrustedCopyCase{"NamedPipe",
+                                        [](const std::string& copy, const std::string&) {
+                                            ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+                                        }}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace torvane

@@ -104,6 +104,7 @@ struct LinkCase {
     uid_t folderOwner;
     uid_t linkOwner;
     bool followed;
+    bool onTheWay = false;  // a link to the folder of the file, not to the file itself
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) {
@@ -119,14 +120,24 @@ TEST_P(PlantedLinkTest, IsFollowedOnlyWhereTheKernelWouldFollowIt) {
     const auto& [link, operation] = GetParam();
     ASSERT_EQ(::geteuid(), 0u) << "needs root to make links of other users";
     const std::string shared = dir_.File("shared");
-    const std::string target = dir_.File("target");
-    const std::string hosts = shared + "/hosts";
     ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
     ASSERT_EQ(::chown(shared.c_str(), link.folderOwner, link.folderOwner), 0);
     ASSERT_EQ(::chmod(shared.c_str(), link.folderMode), 0);
+    std::string target = dir_.File("target");
+    std::string hosts = shared + "/hosts";
+    std::string planted = hosts;
+    if (link.onTheWay) {
+        const std::string folder = dir_.File("real");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        target = folder + "/hosts";
+        planted = shared + "/etc";
+        hosts = planted + "/hosts";
+        ASSERT_EQ(::symlink(folder.c_str(), planted.c_str()), 0);
+    } else {
+        ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+    }
     WriteBytes(target, "old\n");
-    ASSERT_EQ(::symlink(target.c_str(), hosts.c_str()), 0);
-    ASSERT_EQ(::lchown(hosts.c_str(), link.linkOwner, link.linkOwner), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), link.linkOwner, link.linkOwner), 0);
 
     const std::string message = RunOperation(operation, hosts);
     if (link.followed) {
@@ -141,11 +152,15 @@ TEST_P(PlantedLinkTest, IsFollowedOnlyWhereTheKernelWouldFollowIt) {
 INSTANTIATE_TEST_SUITE_P(
     Owners, PlantedLinkTest,
     ::testing::Combine(
-        ::testing::Values(LinkCase{"OtherUsersLinkInStickyShared", 01777, 0, Nobody, false},
-                          LinkCase{"OwnLinkInStickyShared", 01777, 0, 0, true},
-                          LinkCase{"FolderOwnersLinkInStickyShared", 01777, Nobody, Nobody, true},
-                          LinkCase{"OtherUsersLinkInSharedWithoutSticky", 0777, 0, Nobody, true},
-                          LinkCase{"OtherUsersLinkInPrivateFolder", 0755, 0, Nobody, true}),
+        ::testing::Values(
+            LinkCase{"OtherUsersLinkInStickyShared", 01777, 0, Nobody, false},
+            LinkCase{"OwnLinkInStickyShared", 01777, 0, 0, true},
+            LinkCase{"FolderOwnersLinkInStickyShared", 01777, Nobody, Nobody, true},
+            LinkCase{"OtherUsersLinkInSharedWithoutSticky", 0777, 0, Nobody, true},
+            LinkCase{"OtherUsersLinkInPrivateFolder", 0755, 0, Nobody, true},
+            LinkCase{"OtherUsersFolderLinkInStickyShared", 01777, 0, Nobody, false, true},
+            LinkCase{"OwnFolderLinkInStickyShared", 01777, 0, 0, true, true},
+            LinkCase{"OtherUsersFolderLinkInPrivateFolder", 0755, 0, Nobody, true, true}),
         ::testing::Values(Operation::Add, Operation::Reset)),
     [](const auto& param) {
         return std::string(std::get<0>(param.param).name) +
@@ -174,6 +189,29 @@ TEST_F(ProtectedFileTest, RootIsToldTheFileIsProtectedNotToRunAsRoot) {
     }
     EXPECT_EQ(ReadBytes(hosts), "old\n");
     flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+}
+
+// An append-only file takes adds, which only ever append; a reset cannot rewrite it and says
+// that the file is protected.
+TEST_F(ProtectedFileTest, AppendOnlyFileTakesAddsAndRefusesResets) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to make a file append-only";
+    const std::string fs = dir_.File("fs");
+    mounts_.Tmpfs(fs, "1m");
+    const std::string hosts = fs + "/hosts";
+    WriteBytes(hosts, "old\n");
+    const int fd = ::open(hosts.c_str(), O_RDONLY);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags |= FS_APPEND_FL;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
+
+    EXPECT_EQ(RunOperation(Operation::Add, hosts), "");
+    const std::string message = RunOperation(Operation::Reset, hosts);
+    EXPECT_TRUE(Contains(message, "受到保护")) << message;
+    EXPECT_EQ(ReadBytes(hosts), "old\n1.2.3.4\tabc.test\r\n");
+    flags &= ~FS_APPEND_FL;
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);
 }
