@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,7 @@ constexpr std::size_t MaxKeptPatterns = 16;
 struct CompiledPattern {
     const pcre2_code* code;
     Code ownCopy;  // set only for a pattern compiled for one call
+    bool jit;      // machine code for the backtracking matcher is there
 };
 
 Code CompileNew(std::u16string_view pattern) {
@@ -103,20 +105,58 @@ Code CompileNew(std::u16string_view pattern) {
 
 CompiledPattern Compile(std::u16string_view pattern) {
     static std::mutex mutex;
-    static std::vector<std::pair<std::u16string, Code>> kept;
+    struct Kept {
+        std::u16string text;
+        Code code;
+        bool jit;
+    };
+    static std::vector<Kept> kept;
     const std::lock_guard lock(mutex);
-    for (const auto& [text, code] : kept) {
+    for (const auto& [text, code, jit] : kept) {
         if (text == pattern) {
-            return {code.get(), nullptr};
+            return {code.get(), nullptr, jit};
         }
     }
     Code code = CompileNew(pattern);
     if (kept.size() == MaxKeptPatterns) {
         const pcre2_code* raw = code.get();
-        return {raw, std::move(code)};
+        return {raw, std::move(code), false};
     }
-    kept.emplace_back(std::u16string(pattern), std::move(code));
-    return {kept.back().second.get(), nullptr};
+    const bool jit = pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
+    kept.push_back({std::u16string(pattern), std::move(code), jit});
+    return {kept.back().code.get(), nullptr, jit};
+}
+
+// What a user types is short, and the compiled backtracking matcher answers it in a fraction
+// of the DFA matcher's time. Its work can grow much faster than the text, so it is only asked
+// about short texts and with a small budget; when the budget runs out, the DFA matcher, whose
+// work grows with the text alone, gives the answer. Both read the pattern alike.
+constexpr std::size_t QuickMatchLength = 256;
+constexpr uint32_t QuickMatchBudget = 100'000;
+
+std::optional<bool> QuickMatch(const pcre2_code* code, PCRE2_SPTR subject, std::size_t length) {
+    struct ContextFree {
+        void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+    };
+    thread_local const std::unique_ptr<pcre2_match_context, ContextFree> context = [] {
+        std::unique_ptr<pcre2_match_context, ContextFree> made(pcre2_match_context_create(nullptr));
+        if (made) {
+            pcre2_set_match_limit(made.get(), QuickMatchBudget);
+        }
+        return made;
+    }();
+    thread_local MatchData data(pcre2_match_data_create(1, nullptr));
+    if (!context || !data) {
+        return std::nullopt;
+    }
+    const int rc = pcre2_jit_match(code, subject, length, 0, 0, data.get(), context.get());
+    if (rc >= 0) {
+        return true;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        return false;
+    }
+    return std::nullopt;  // out of budget or of stack: the DFA matcher decides
 }
 
 // The new line goes on a line of its own even when the file's last line lacks its break;
@@ -138,6 +178,11 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
     const CompiledPattern compiled = Compile(pattern);
     static constexpr char16_t Empty[] = u"";
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? Empty : text.data());
+    if (compiled.jit && text.size() <= QuickMatchLength) {
+        if (const auto answer = QuickMatch(compiled.code, subject, text.size())) {
+            return *answer;
+        }
+    }
     // One match data block and one workspace a thread, kept between calls.
     thread_local MatchData data(pcre2_match_data_create(1, nullptr));
     thread_local std::vector<int> workspace(FirstWorkspace);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "append_floor_bench.h"
 #include "goal_reporter.h"
 #include "hosts_file_bench.h"
 #include "pattern_bench.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         GoalReporter reporter;
         RegisterPatternBenchmarks(reporter);
         RegisterHostsFileBenchmarks(reporter);
+        RegisterAppendFloorBenchmarks(reporter);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintGoals(std::cout);
     } catch (const std::exception& e) {

@@ -10,12 +10,21 @@ void GoalReporter::AddRatioGoal(std::string title, std::string slowRun, std::str
     goals_.push_back({std::move(title), std::move(slowRun), std::move(fastRun), maxRatio, clock});
 }
 
+void GoalReporter::AddFloorGoal(std::string title, std::string run, std::string counter,
+                                double maxRatio) {
+    floorGoals_.push_back({std::move(title), std::move(run), std::move(counter), maxRatio});
+}
+
 void GoalReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         // Only plain runs: the big-O and RMS rows are fits, not times.
         if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-            times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            Times& times = times_[run.benchmark_name()];
+            times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), {}};
+            for (const auto& [name, counter] : run.counters) {
+                times.counters[name] = counter.value;
+            }
         }
     }
 }
@@ -33,12 +42,26 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
         const auto pick = [&goal](const Times& t) {
             return goal.clock == Clock::Wall ? t.wall : t.cpu;
         };
-        const double ratio = pick(slow->second) / pick(fast->second);
-        out << "ratio " << std::fixed << std::setprecision(2) << ratio << std::defaultfloat
-            << std::setprecision(6) << ", goal ≤ " << goal.maxRatio << " ("
-            << (goal.clock == Clock::Wall ? "wall" : "CPU")
-            << " time): " << (ratio <= goal.maxRatio ? "met" : "MISSED") << '\n';
+        PrintVerdict(out, pick(slow->second) / pick(fast->second), goal.maxRatio,
+                     goal.clock == Clock::Wall ? "wall" : "CPU");
     }
+    for (const FloorGoal& goal : floorGoals_) {
+        out << "  " << goal.title << ", ";
+        const auto run = times_.find(goal.run);
+        if (run == times_.end() || !run->second.counters.contains(goal.counter)) {
+            out << "not measured\n";
+            continue;
+        }
+        PrintVerdict(out, run->second.wall / run->second.counters.at(goal.counter), goal.maxRatio,
+                     "wall");
+    }
+}
+
+void GoalReporter::PrintVerdict(std::ostream& out, double ratio, double maxRatio,
+                                const char* clock) {
+    out << "ratio " << std::fixed << std::setprecision(2) << ratio << std::defaultfloat
+        << std::setprecision(6) << ", goal ≤ " << maxRatio << " (" << clock
+        << " time): " << (ratio <= maxRatio ? "met" : "MISSED") << '\n';
 }
 
 }  // namespace torvane::bench

@@ -21,6 +21,9 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
     void AddRatioGoal(std::string title, std::string slowRun, std::string fastRun, double maxRatio,
                       Clock clock);
+    // The run's wall time per iteration against a counter of the same run that holds the
+    // time of what it is compared with, in the run's own time unit.
+    void AddFloorGoal(std::string title, std::string run, std::string counter, double maxRatio);
     void ReportRuns(const std::vector<Run>& runs) override;
     void PrintGoals(std::ostream& out) const;
 
@@ -32,12 +35,22 @@ class GoalReporter : public benchmark::ConsoleReporter {
         double maxRatio;
         Clock clock;
     };
+    struct FloorGoal {
+        std::string title;
+        std::string run;
+        std::string counter;
+        double maxRatio;
+    };
     struct Times {
         double wall;
         double cpu;
+        std::map<std::string, double> counters;
     };
 
+    static void PrintVerdict(std::ostream& out, double ratio, double maxRatio, const char* clock);
+
     std::vector<RatioGoal> goals_;
+    std::vector<FloorGoal> floorGoals_;
     std::map<std::string, Times> times_;
 };
 

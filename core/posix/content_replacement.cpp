@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "errors.h"
 #include "file_access.h"
 #include "file_io.h"
 #include "recovery_copy.h"
@@ -77,10 +78,15 @@ void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view
         }
         return;
     }
+    // Marked first, so that a copy is never without its mark.
+    MarkRewriteStarted(path, fd);
     const bool saved = SaveRecoveryCopy(path, folder, name, fd);
+    if (!saved) {
+        ClearRewriteMark(fd);
+    }
     if (const auto error = ReserveSpace(fd, file.st, bytes.size())) {
         if (saved) {
-            DropRecoveryCopy(folder, name);
+            DropRecoveryCopy(folder, name, fd);
         }
         ThrowWriteError(path, FileStep::Write, error);
     }
@@ -93,7 +99,7 @@ void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view
     }
     ReachFaultPoint("rewritten");
     if (saved) {
-        DropRecoveryCopy(folder, name);
+        DropRecoveryCopy(folder, name, fd);
     }
 }
 

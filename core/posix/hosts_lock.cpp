@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -41,16 +40,16 @@ class Waiter {
 
     void PauseForWriter() {
         Pause();
-        foreignSince_.reset();
+        waitingOnReader_ = false;
     }
 
     void PauseForReader() {
         const auto now = Clock::now();
-        if (!foreignSince_) {
-            foreignSince_ = now;
+        if (waitingOnReader_) {
+            foreign_ += now - readerSeen_;
         }
-        foreign_ += now - *foreignSince_;
-        foreignSince_ = now;
+        waitingOnReader_ = true;
+        readerSeen_ = now;
         if (foreign_ >= limit_) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit_).count();
             const std::string text = std::to_string(std::max<long long>(seconds, 1));
@@ -72,7 +71,8 @@ class Waiter {
     std::u16string_view path_;
     Clock::duration limit_;
     Clock::duration foreign_{};
-    std::optional<Clock::time_point> foreignSince_;
+    bool waitingOnReader_ = false;
+    Clock::time_point readerSeen_{};
     std::chrono::microseconds pause_{1'000};
 };
 

@@ -39,7 +39,6 @@ LockedFile OpenLocked(std::u16string_view path, OpenFor purpose) {
         OpenedFile opened = OpenThroughPath(path, native, flags, NewFileMode);
         LockedFile file{std::move(opened.fd), std::move(opened.where), {}};
         const int fd = file.fd.get();
-        const int folder = file.where.folder.get();
         try {
             LockForWriting(path, fd);
         } catch (const WriteError&) {
@@ -60,22 +59,30 @@ LockedFile OpenLocked(std::u16string_view path, OpenFor purpose) {
             }
         }
         // A reset may have moved a new file into place, or somebody removed the file, while we
-        // waited: the lock only counts on the file that the path names now.
-        struct stat named {};
-        if (::fstatat(folder, file.where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            ThrowWriteError(path, FileStep::Open, LastError());
-        }
-        if (!SameFile(file.st, named)) {
+        // waited: the lock only counts on the file that the path names now. A file of one name
+        // that still has a name is that file; with more names, the name is looked up.
+        if (file.st.st_nlink == 0) {
             continue;
         }
-        if (S_ISREG(file.st.st_mode)) {
-            if (PutBackRecoveryCopy(path, folder, file.where.name, fd) &&
-                ::fstat(fd, &file.st) != 0) {
+        const bool regular = S_ISREG(file.st.st_mode);
+        const bool recover = regular && (purpose == OpenFor::Replace || MayHaveRecoveryCopy(fd));
+        if (purpose == OpenFor::Replace || recover || file.st.st_nlink > 1) {
+            OpenFolderOf(path, file.where);
+            struct stat named {};
+            if (::fstatat(file.where.folder.get(), file.where.name.c_str(), &named,
+                          AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) {
+                    continue;
+                }
                 ThrowWriteError(path, FileStep::Open, LastError());
             }
+            if (!SameFile(file.st, named)) {
+                continue;
+            }
+        }
+        if (recover && PutBackRecoveryCopy(path, file.where.folder.get(), file.where.name, fd) &&
+            ::fstat(fd, &file.st) != 0) {
+            ThrowWriteError(path, FileStep::Open, LastError());
         }
         return file;
     }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "code_page.h"
@@ -160,6 +161,19 @@ std::u16string_view KindOf(mode_t mode) {
     return u"特殊文件";
 }
 
+std::pair<std::string, std::string> SplitFolderAndName(const std::string& native) {
+    const auto slash = native.rfind('/');
+    std::string_view last = native;
+    if (slash != std::string::npos) {
+        last.remove_prefix(slash + 1);
+    }
+    // "folder/" names the folder itself, and open() says that it is one.
+    std::string name(last.empty() ? std::string_view(".") : last);
+    std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    return {std::move(folder), std::move(name)};
+}
+
 }  // namespace
 
 std::u16string Quoted(const std::string& native) {
@@ -177,28 +191,46 @@ void RefuseOddFile(std::u16string_view path, const std::string& shown, mode_t mo
                  ErrorOf(std::errc::invalid_argument));
 }
 
+void OpenFolderOf(std::u16string_view path, FileInFolder& where) {
+    if (where.folder.get() >= 0) {
+        return;
+    }
+    auto [folderPath, name] = SplitFolderAndName(where.shown);
+    where.name = std::move(name);
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, folderPath.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    where.folder.reset(static_cast<int>(fd));
+}
+
 OpenedFile OpenThroughPath(std::u16string_view path, const std::string& native, int flags,
                            mode_t mode) {
     if (native.empty()) {
         ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::no_such_file_or_directory));
     }
+    flags |= O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    // Most paths hold no link at all, and the kernel checks that while it opens the file. The
+    // walk below is for the others, and it also says precisely why an open failed.
+    open_how how{};
+    how.flags = static_cast<unsigned>(flags);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long direct = ::syscall(SYS_openat2, AT_FDCWD, native.c_str(), &how, sizeof how);
+    if (direct >= 0) {
+        return {UniqueFd(static_cast<int>(direct)), {UniqueFd(), "", native}};
+    }
     int links = 0;
     Folder base;
     std::string rest = native;
     for (;;) {
-        const auto slash = rest.rfind('/');
-        std::string_view last = rest;
-        if (slash != std::string::npos) {
-            last.remove_prefix(slash + 1);
-        }
-        // "folder/" names the folder itself, and open() says that it is one.
-        const std::string name(last.empty() ? std::string_view(".") : last);
-        const std::string folderPath =
-            slash == std::string::npos ? "." : (slash == 0 ? "/" : rest.substr(0, slash));
+        const auto [folderPath, name] = SplitFolderAndName(rest);
         Folder folder = OpenFolder(path, base, folderPath, links);
         const std::string shown = Joined(folder.shown, name);
-        UniqueFd fd(::openat(folder.fd.get(), name.c_str(),
-                             flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+        UniqueFd fd(::openat(folder.fd.get(), name.c_str(), flags, mode));
         if (fd.get() >= 0) {
             return {std::move(fd), {std::move(folder.fd), name, shown}};
         }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,11 @@ namespace {
 
 constexpr std::string_view RecoverySuffix = ".torvane-recovery";
 constexpr std::string_view TemporarySuffix = ".torvane-new";
+constexpr const char* RewriteMark = "user.torvane-rewriting";
+
+bool MarksUnsupported(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
 
 std::string RecoveryName(const std::string& name) {
     return name + std::string(RecoverySuffix);
@@ -28,6 +34,27 @@ bool SetStatusFlags(int fd, int set, int clear) {
 }
 
 }  // namespace
+
+bool MayHaveRecoveryCopy(int fd) {
+    if (::fgetxattr(fd, RewriteMark, nullptr, 0) >= 0) {
+        return true;
+    }
+    return errno != ENODATA;
+}
+
+void MarkRewriteStarted(std::u16string_view path, int fd) {
+    if (::fsetxattr(fd, RewriteMark, "1", 1, 0) != 0 && !MarksUnsupported(errno)) {
+        ThrowWriteError(path, FileStep::Write, LastError());
+    }
+    // The mark must be on disk before the first byte of the old content is overwritten.
+    if (const auto error = SyncFile(fd)) {
+        ThrowWriteError(path, FileStep::Write, error);
+    }
+}
+
+void ClearRewriteMark(int fd) {
+    ::fremovexattr(fd, RewriteMark);
+}
 
 std::string TemporaryName(const std::string& name) {
     return "." + name + std::string(TemporarySuffix);
@@ -77,8 +104,12 @@ bool PutBackRecoveryCopy(std::u16string_view path, int folder, const std::string
     UniqueFd copy(::openat(folder, recovery.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (copy.get() < 0) {
-        if (errno == ENOENT || errno == ELOOP) {
-            return false;  // none, or a link that we never make
+        if (errno == ENOENT) {
+            ClearRewriteMark(fd);  // the rewrite finished but for its mark
+            return false;
+        }
+        if (errno == ELOOP) {
+            return false;  // a link, which we never make
         }
         const std::error_code error = LastError();
         ThrowRefusal(path,
@@ -110,13 +141,15 @@ bool PutBackRecoveryCopy(std::u16string_view path, int folder, const std::string
     if (appending && !SetStatusFlags(fd, O_APPEND, 0)) {
         ThrowWriteError(path, FileStep::Write, LastError());
     }
-    DropRecoveryCopy(folder, name);
+    DropRecoveryCopy(folder, name, fd);
     return true;
 }
 
-void DropRecoveryCopy(int folder, const std::string& name) {
+void DropRecoveryCopy(int folder, const std::string& name, int fd) {
+    // In this order: a mark without a copy only costs the next add a look into the folder.
     ::unlinkat(folder, RecoveryName(name).c_str(), 0);
     SyncFolder(folder);
+    ClearRewriteMark(fd);
 }
 
 }  // namespace torvane::posix

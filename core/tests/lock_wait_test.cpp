@@ -1,17 +1,13 @@
 // Locks on the hosts file: any user who may read the file can lock it, so a lock of another
 // program is waited out for a bounded time only; copies of Torvane wait for each other.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,6 +16,7 @@
 #include "file_access.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "lock_holder.h"
 #include "temp_folder.h"
 
 namespace torvane {
@@ -28,72 +25,14 @@ namespace {
 using namespace testsupport;
 using namespace std::chrono_literals;
 
-constexpr uid_t Nobody = 65534;
-
 struct HolderCase {
     const char* name;
-    std::function<bool(int fd)> lock;  // takes the lock on a read-only descriptor
+    LockKind kind;
 };
 
 void PrintTo(const HolderCase& c, std::ostream* out) {
     *out << c.name;
 }
-
-bool FcntlReadLock(int fd, int command) {
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;  // from the start to beyond any end
-    return ::fcntl(fd, command, &lock) == 0;
-}
-
-// Another program, as a user who may only read the file when the test runs as root, that
-// holds a lock on the file until the object goes.
-class LockHolder {
-  public:
-    LockHolder(const std::string& path, const HolderCase& holder) {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(release), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            if (::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
-                 ::setresuid(Nobody, Nobody, Nobody) != 0)) {
-                ::_exit(3);
-            }
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            if (fd < 0 || !holder.lock(fd) || ::write(ready[1], "x", 1) != 1) {
-                ::_exit(4);
-            }
-            char byte = 0;
-            [[maybe_unused]] const ssize_t n = ::read(release[0], &byte, 1);  // until EOF
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        pollfd wait{ready[0], POLLIN, 0};
-        char byte = 0;
-        locked_ = ::poll(&wait, 1, 10'000) == 1 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~LockHolder() {
-        ::close(release_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    bool locked() const { return locked_; }
-
-  private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool locked_ = false;
-};
 
 class ForeignLockTest : public ::testing::TestWithParam<std::tuple<HolderCase, bool>> {
   protected:
@@ -109,7 +48,7 @@ TEST_P(ForeignLockTest, IsWaitedOutForABoundedTimeThenReportedWithNothingChanged
     WriteBytes(hosts, "127.0.0.1 localhost\n");
     ASSERT_EQ(::chmod(hosts.c_str(), 0644), 0);
     const std::size_t entries = EntryCount(dir.path());
-    LockHolder held(hosts, holder);
+    LockHolder held(hosts, holder.kind);
     ASSERT_TRUE(held.locked()) << "the holder could not lock the file";
 
     try {
@@ -130,14 +69,11 @@ TEST_P(ForeignLockTest, IsWaitedOutForABoundedTimeThenReportedWithNothingChanged
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, ForeignLockTest,
-    ::testing::Combine(
-        ::testing::Values(
-            HolderCase{"FlockShared", [](int fd) { return ::flock(fd, LOCK_SH) == 0; }},
-            HolderCase{"FlockExclusive", [](int fd) { return ::flock(fd, LOCK_EX) == 0; }},
-            HolderCase{"RecordReadLock", [](int fd) { return FcntlReadLock(fd, F_SETLK); }},
-            HolderCase{"OpenFileReadLock",
-                       [](int fd) { return FcntlReadLock(fd, F_OFD_SETLK); }}),
-        ::testing::Bool()),
+    ::testing::Combine(::testing::Values(HolderCase{"FlockShared", LockKind::FlockShared},
+                                         HolderCase{"FlockExclusive", LockKind::FlockExclusive},
+                                         HolderCase{"RecordReadLock", LockKind::RecordRead},
+                                         HolderCase{"OpenFileReadLock", LockKind::OpenFileRead}),
+                       ::testing::Bool()),
     [](const auto& param) {
         return std::string(std::get<0>(param.param).name) +
                (std::get<1>(param.param) ? "Add" : "Reset");

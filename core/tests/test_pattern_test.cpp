@@ -141,6 +141,15 @@ TEST(TestPatternTest, BacktrackingGiveUpIsAnErrorNeverNoMatch) {
     }
 }
 
+// A short text on which backtracking would take exponential time still gets its exact answer,
+// from the matcher whose work grows with the text alone.
+TEST(TestPatternTest, AnswersExactlyWhereBacktrackingWouldExplode) {
+    const std::u16string as(30, u'a');
+    EXPECT_FALSE(TestPattern(u"^(a+)+b$", as));
+    EXPECT_FALSE(TestPattern(u"^(a+)+b$", as + u"c"));
+    EXPECT_TRUE(TestPattern(u"^(a+)+b$", as + u"b"));
+}
+
 // Inputs of a million characters get an exact answer; the benchmarks show it is fast.
 TEST(TestPatternTest, AnswersExactlyOnMillionCharacterInputs) {
     const std::size_t n = 1'000'000;

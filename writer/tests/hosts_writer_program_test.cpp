@@ -27,6 +27,7 @@
 #include "code_page.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "lock_holder.h"
 #include "writer_protocol.h"
 
 extern char** environ;
@@ -345,6 +346,48 @@ TEST_F(WriterProgramTest, CallersFileSizeLimitDoesNotCutTheLineShort) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_EQ(AnswerOf(run).reason, std::errc::file_too_large);
         EXPECT_EQ(Hosts(), old);
+    }
+}
+
+// A CPU time limit of one second would kill the writer part-way through a large reset, and a
+// soft limit of a few descriptors would keep it from opening the file.
+TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsDoNotStopTheWrite) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const WriterRun add = RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}), {},
+                                    {"prlimit", "--nofile=4:1024", "--"});
+    EXPECT_EQ(add.status, 0) << add.output;
+    EXPECT_EQ(Hosts(), OldHosts + "192.0.2.1\tabcd.com\r\n");
+
+    const std::string text(MaxRequestBytes - 20, 'x');  // takes more than a second of CPU
+    const WriterRun reset =
+        RunWriter(EncodeRequest(ResetRequest{text}), {}, {"prlimit", "--cpu=1", "--"});
+    if (MayRaiseLimits()) {
+        EXPECT_EQ(reset.status, 0) << reset.output.substr(0, 200);
+        EXPECT_TRUE(Hosts() == text + "\r\n") << "the reset did not write the whole text";
+    } else {
+        EXPECT_NE(reset.status, 0) << "the limit stays; the writer cannot finish in time";
+    }
+}
+
+// Any user who may read /etc/hosts can lock it. The writer waits for that lock a few seconds
+// at most and then says that another program holds the file, having changed nothing.
+TEST_F(WriterProgramTest, ReadersLockIsWaitedOutForABoundedTimeOnly) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const struct {
+        testsupport::LockKind kind;
+        std::string request;
+    } cases[] = {
+        {testsupport::LockKind::FlockShared, EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"})},
+        {testsupport::LockKind::FlockExclusive, EncodeRequest(ResetRequest{"x"})}};
+    for (const auto& [kind, request] : cases) {
+        const testsupport::LockHolder held("/etc/hosts", kind);
+        ASSERT_TRUE(held.locked());
+        const WriterRun run = RunWriter(request);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const WriterAnswer answer = AnswerOf(run);
+        EXPECT_EQ(answer.reason, std::errc::resource_unavailable_try_again);
+        EXPECT_NE(answer.text.find("另一个程序锁定了该文件"), std::string::npos) << answer.text;
+        EXPECT_EQ(Hosts(), OldHosts);
     }
 }
 
