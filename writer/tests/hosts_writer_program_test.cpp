@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -349,24 +350,74 @@ TEST_F(WriterProgramTest, CallersFileSizeLimitDoesNotCutTheLineShort) {
     }
 }
 
-// A CPU time limit of one second would kill the writer part-way through a large reset, and a
-// soft limit of a few descriptors would keep it from opening the file.
-TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsDoNotStopTheWrite) {
-    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
-    const WriterRun add = RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}), {},
-                                    {"prlimit", "--nofile=4:1024", "--"});
-    EXPECT_EQ(add.status, 0) << add.output;
-    EXPECT_EQ(Hosts(), OldHosts + "192.0.2.1\tabcd.com\r\n");
-
-    const std::string text(MaxRequestBytes - 20, 'x');  // takes more than a second of CPU
-    const WriterRun reset =
-        RunWriter(EncodeRequest(ResetRequest{text}), {}, {"prlimit", "--cpu=1", "--"});
-    if (MayRaiseLimits()) {
-        EXPECT_EQ(reset.status, 0) << reset.output.substr(0, 200);
-        EXPECT_TRUE(Hosts() == text + "\r\n") << "the reset did not write the whole text";
-    } else {
-        EXPECT_NE(reset.status, 0) << "the limit stays; the writer cannot finish in time";
+// The soft limit of a resource in /proc/PID/limits, as it is shown ("unlimited" or a number),
+// or "" when the line is not there.
+std::string SoftLimit(pid_t pid, const std::string& resource) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.rfind(resource, 0) == 0) {
+            std::istringstream fields(line.substr(resource.size()));
+            std::string soft;
+            fields >> soft;
+            return soft;
+        }
     }
+    return "";
+}
+
+// A CPU time limit of a second would kill the writer part-way through a large reset, and a
+// soft limit of a few descriptors would keep it from writing beside the file. The writer lifts
+// both before it reads its request, which waits here until the limits have been seen.
+TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsAreLiftedBeforeTheRequestIsRead) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const std::string output = File("answer");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Only the standard descriptors, so that the few allowed are enough to load the program.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    std::vector<std::string> words = {"prlimit", "--cpu=1", "--nofile=4:4096", "--",
+                                      TORVANE_WRITER_BUILD_PATH};
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    const std::string cpu = MayRaiseLimits() ? "unlimited" : "1";
+    bool lifted = false;
+    for (int tries = 0; tries < 200 && !lifted; ++tries) {
+        std::error_code ignored;
+        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe",
+                                                       ignored);
+        lifted = exe.filename() == "torvane-hosts-write" &&
+                 SoftLimit(pid, "Max cpu time") == cpu &&
+                 SoftLimit(pid, "Max open files") == "4096";
+        if (!lifted) {
+            ::usleep(50'000);
+        }
+    }
+    EXPECT_TRUE(lifted) << "CPU time " << SoftLimit(pid, "Max cpu time") << ", open files "
+                        << SoftLimit(pid, "Max open files");
+    const std::string request = EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"});
+    EXPECT_EQ(::write(input[1], request.data(), request.size()),
+              static_cast<ssize_t>(request.size()));
+    ::close(input[1]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(output);
+    EXPECT_EQ(Hosts(), OldHosts + "192.0.2.1\tabcd.com\r\n");
 }
 
 // Any user who may read /etc/hosts can lock it. The writer waits for that lock a few seconds
