@@ -87,8 +87,7 @@ void AddBesideTheFloor(benchmark::State& state, const std::string& folder) {
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
     }
     if (state.iterations() > 0) {
-        state.counters["floor_us"] =
-            floorSeconds * 1e6 / static_cast<double>(state.iterations());
+        state.counters["floor_us"] = floorSeconds * 1e6 / static_cast<double>(state.iterations());
     }
 }
 

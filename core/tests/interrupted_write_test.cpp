@@ -182,44 +182,76 @@ void LeaveUnfinishedRewrite(const TempFolder& dir, const std::string& hosts) {
     ASSERT_TRUE(std::filesystem::exists(hosts + ".torvane-recovery"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool BuiltWithSanitizers = true;
+#else
+constexpr bool BuiltWithSanitizers = false;
+#endif
+
+// How an add ended in a child process: 'S' said it was added, 'W' a WriteError, nothing when
+// the child ended otherwise.
+char AddInChildWithDescriptorLimit(const std::string& hosts, rlim_t limit) {
+    int report[2];
+    EXPECT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    EXPECT_GE(pid, 0);
+    if (pid == 0) {
+        // The report goes through a descriptor above the limit, which stays usable.
+        constexpr int ReportFd = 1000;
+        ::dup2(report[1], ReportFd);
+        ::close_range(3, ReportFd - 1, 0);
+        const struct rlimit few = {limit, limit};
+        char outcome = '?';
+        if (::setrlimit(RLIMIT_NOFILE, &few) == 0) {
+            try {
+                outcome = AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage
+                              ? 'S'
+                              : '?';
+            } catch (const WriteError&) {
+                outcome = 'W';
+            }
+        }
+        [[maybe_unused]] const ssize_t n = ::write(ReportFd, &outcome, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char outcome = 0;
+    if (::read(report[0], &outcome, 1) != 1) {
+        outcome = 0;
+    }
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return outcome;
+}
+
 // Whatever call runs out of descriptors, an add that cannot read the recovery copy must not
 // write: the line would go after the cut content and be lost when the copy is put back.
 TEST(UnfinishedRewriteTest, AddThatCannotOpenTheRecoveryCopyWritesNothing) {
     bool sawFailure = false;
     bool sawSuccess = false;
-    for (rlim_t limit = 3; limit <= 12; ++limit) {
+    for (rlim_t limit = 3; limit <= 32; ++limit) {
         TempFolder dir;
         const std::string hosts = dir.File("hosts");
         ASSERT_NO_FATAL_FAILURE(LeaveUnfinishedRewrite(dir, hosts));
         const std::string cut = ReadBytes(hosts);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close_range(3, ~0U, 0);
-            const struct rlimit few = {limit, limit};
-            if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
-                ::_exit(3);
-            }
-            try {
-                ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage ? 0
-                                                                                               : 2);
-            } catch (const WriteError&) {
-                ::_exit(1);
-            }
+        const char outcome = AddInChildWithDescriptorLimit(hosts, limit);
+        if (outcome == 0 && BuiltWithSanitizers) {
+            continue;  // the sanitizers' own checks need descriptors too, and end the child
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "limit " << limit;
-        if (WEXITSTATUS(status) == 0) {
+        ASSERT_TRUE(outcome == 'S' || outcome == 'W') << "limit " << limit;
+        const bool recovered = !std::filesystem::exists(hosts + ".torvane-recovery");
+        if (outcome == 'S') {
             sawSuccess = true;
             EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\r\n") << "limit " << limit;
         } else {
+            // Nothing changed, or the old content was put back before a later step failed.
             sawFailure = true;
-            EXPECT_EQ(ReadBytes(hosts), cut) << "limit " << limit;
-            EXPECT_TRUE(std::filesystem::exists(hosts + ".torvane-recovery")) << "limit " << limit;
+            EXPECT_EQ(ReadBytes(hosts), recovered ? OldContent : cut) << "limit " << limit;
         }
     }
-    EXPECT_TRUE(sawFailure && sawSuccess) << "the limits tried do not cover the add's calls";
+    EXPECT_TRUE(sawSuccess && (sawFailure || BuiltWithSanitizers))
+        << "the limits tried do not cover the add's calls";
 }
 
 struct UntrustedCopyCase {

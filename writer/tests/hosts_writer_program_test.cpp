@@ -398,10 +398,9 @@ TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsAreLiftedBeforeTheRequest
     bool lifted = false;
     for (int tries = 0; tries < 200 && !lifted; ++tries) {
         std::error_code ignored;
-        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe",
-                                                       ignored);
-        lifted = exe.filename() == "torvane-hosts-write" &&
-                 SoftLimit(pid, "Max cpu time") == cpu &&
+        const auto exe =
+            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored);
+        lifted = exe.filename() == "torvane-hosts-write" && SoftLimit(pid, "Max cpu time") == cpu &&
                  SoftLimit(pid, "Max open files") == "4096";
         if (!lifted) {
             ::usleep(50'000);
