@@ -35,8 +35,8 @@ std::string KernelHostName() {
 // The hosts file as it is now, where the machine's fully qualified name is kept. Only a
 // regular file is read, without waiting: a missing or odd file just gives no name.
 std::string CurrentHostsText() {
-    const int fd = ::open(ToUtf8(HostsFilePath).c_str(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(ToUtf8(HostsFilePath).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return "";
     }

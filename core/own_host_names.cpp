@@ -51,8 +51,8 @@ char Lower(char c) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool IsLoopbackName(std::string_view name) {
@@ -82,10 +82,9 @@ std::string FullNameInHostsText(std::string_view shortName, std::string_view hos
             continue;
         }
         const std::string_view canonical = fields[1];
-        const bool namesHost = std::any_of(fields.begin() + 1, fields.end(),
-                                           [shortName](std::string_view name) {
-                                               return SameName(name, shortName);
-                                           });
+        const bool namesHost =
+            std::any_of(fields.begin() + 1, fields.end(),
+                        [shortName](std::string_view name) { return SameName(name, shortName); });
         if (namesHost && canonical.size() > shortName.size() + 1 &&
             SameName(canonical.substr(0, shortName.size()), shortName) &&
             canonical[shortName.size()] == '.' && IsHostsName(canonical)) {

@@ -59,8 +59,8 @@ TEST_F(LinuxStockHostsTextTest, NamesAShortHostOnItsOwn) {
 }
 
 TEST_F(LinuxStockHostsTextTest, LeavesOutAHostNameThatCannotBeWritten) {
-    for (const std::string_view name : {"", "localhost", "two words", "evil\n10.0.0.1 bank.test",
-                                        "x#", "caf\xC3\xA9"}) {
+    for (const std::string_view name :
+         {"", "localhost", "two words", "evil\n10.0.0.1 bank.test", "x#", "caf\xC3\xA9"}) {
         UseHostName(name, "");
         EXPECT_EQ(ToUtf8(StockHostsText()), Expected("")) << name;
     }

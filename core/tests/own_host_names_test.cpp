@@ -61,32 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     OddHostNames, OwnHostNamesTest,
-    ::testing::Values(NamesCase{"", std::string(DebianHosts), {}},
-                      NamesCase{"localhost", "127.0.1.1 localhost.example.org localhost\n", {}},
-                      NamesCase{"LocalHost.localdomain", "", {}},
-                      NamesCase{"ip6-loopback", "", {}},
-                      NamesCase{"two words", "127.0.1.1 two words\n", {}},
-                      NamesCase{"tab\tbed", "", {}},
-                      NamesCase{"line\nbreak", "", {}},
-                      NamesCase{"cr\r", "", {}},
-                      NamesCase{"hash#tag", "", {}},
-                      NamesCase{std::string("nul\0byte", 8), "", {}},
-                      NamesCase{"caf\xC3\xA9", "", {}},
-                      NamesCase{"-dash", "", {}},
-                      NamesCase{"dash-", "", {}},
-                      NamesCase{"dot.", "", {}},
-                      NamesCase{".dot", "", {}},
-                      NamesCase{"a..b", "", {}},
-                      NamesCase{"1234", "", {}},
-                      NamesCase{"10.0.0.1", "", {}},
-                      NamesCase{std::string(64, 'a'), "", {}},
-                      NamesCase{Name253 + "x", "", {}},
-                      NamesCase{"123.example.org", "", {"123.example.org"}},
-                      NamesCase{Label63, "", {Label63}},
-                      NamesCase{Name253, "", {Name253, Label63}},
-                      NamesCase{"web_01-a", "", {"web_01-a"}},
-                      NamesCase{"a", "", {"a"}},
-                      NamesCase{"4u", "", {"4u"}}));
+    ::testing::Values(
+        NamesCase{"", std::string(DebianHosts), {}},
+        NamesCase{"localhost", "127.0.1.1 localhost.example.org localhost\n", {}},
+        NamesCase{"LocalHost.localdomain", "", {}}, NamesCase{"ip6-loopback", "", {}},
+        NamesCase{"two words", "127.0.1.1 two words\n", {}}, NamesCase{"tab\tbed", "", {}},
+        NamesCase{"line\nbreak", "", {}}, NamesCase{"cr\r", "", {}}, NamesCase{"hash#tag", "", {}},
+        NamesCase{std::string("nul\0byte", 8), "", {}}, NamesCase{"caf\xC3\xA9", "", {}},
+        NamesCase{"-dash", "", {}}, NamesCase{"dash-", "", {}}, NamesCase{"dot.", "", {}},
+        NamesCase{".dot", "", {}}, NamesCase{"a..b", "", {}}, NamesCase{"1234", "", {}},
+        NamesCase{"10.0.0.1", "", {}}, NamesCase{std::string(64, 'a'), "", {}},
+        NamesCase{Name253 + "x", "", {}}, NamesCase{"123.example.org", "", {"123.example.org"}},
+        NamesCase{Label63, "", {Label63}}, NamesCase{Name253, "", {Name253, Label63}},
+        NamesCase{"web_01-a", "", {"web_01-a"}}, NamesCase{"a", "", {"a"}},
+        NamesCase{"4u", "", {"4u"}}));
 
 }  // namespace
 }  // namespace torvane
