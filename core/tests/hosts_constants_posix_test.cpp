@@ -36,15 +36,14 @@ std::string Expected(std::string_view ownLine) {
 class LinuxStockHostsTextTest : public MountTest {
   protected:
     void UseHostName(std::string_view name, std::string_view hostsText) {
-        const std::string why = MountSandbox::SetHostName(name);
-        ASSERT_EQ(why, "");
+        ASSERT_EQ(MountSandbox::SetHostName(name), "");
         const std::string hosts = dir_.File("hosts");
         WriteBytes(hosts, hostsText);
         mounts_.Bind(hosts, "/etc/hosts");
     }
 };
 
-TEST_F(LinuxStockHostsTextTest, LinesEndInLf) {
+TEST(LinuxLineBreakTest, IsLf) {
     EXPECT_EQ(LineBreak, u"\n");
 }
 

@@ -96,9 +96,10 @@ TEST_F(ResolverTest, ResetKeepsLocalhostAndTheMachinesOwnNames) {
     mounts_.Bind(hosts, "/etc/hosts");
     ASSERT_EQ(CanonicalName("torvane-box"), "torvane-box.example.test");
 
-    ResetHostsFile(StockHostsText(), HostsFilePath);
+    const std::u16string stock = StockHostsText();
+    ResetHostsFile(stock, HostsFilePath);
 
-    EXPECT_EQ(testsupport::ReadBytes(hosts), ToUtf8(StockHostsText()) + "\n");
+    EXPECT_EQ(testsupport::ReadBytes(hosts), ToUtf8(stock) + "\n");
     EXPECT_EQ(ResolveV4("localhost"), "127.0.0.1");
     EXPECT_EQ(ResolveV6("localhost"), "::1");
     EXPECT_EQ(ResolveV6("ip6-loopback"), "::1");
