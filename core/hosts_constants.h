@@ -1,11 +1,17 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace torvane {
 
-// Stock hosts contents written by a reset; every line ends in CR LF.
+// Stock contents of the Windows hosts file; every line ends in CR LF.
 extern const std::u16string_view DefaultHostsText;
+
+// The text that a reset writes on this system, every line ended by LineBreak: on Windows
+// DefaultHostsText; on Linux its comment block, the loopback entries for IPv4 and IPv6, and
+// the line that maps this machine's own names to 127.0.1.1, as Debian's installer writes them.
+std::u16string StockHostsText();
 
 // A name with at least one dot, three or more name characters before it, two letters after it.
 inline constexpr std::u16string_view DomainPattern =

@@ -14,7 +14,8 @@ namespace torvane {
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
                           std::u16string_view hostsPath);
 
-// Replaces the hosts file with the text plus CR LF. Throws WriteError on failure.
+// Replaces the hosts file with the text plus this system's line break (LineBreak). Throws
+// WriteError on failure.
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 
 }  // namespace torvane

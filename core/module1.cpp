@@ -12,6 +12,7 @@
 #include "code_page.h"
 #include "errors.h"
 #include "file_access.h"
+#include "line_break.h"
 
 namespace torvane {
 
@@ -165,7 +166,7 @@ void AppendLine(std::u16string_view path, const std::string& line) {
     AppendableFile file(path);
     std::string bytes;
     if (file.Size() > 0 && file.LastByte() != '\n') {
-        bytes = "\r\n";
+        bytes = ToSystemCodePage(LineBreak);
     }
     bytes += line;
     file.Append(bytes);
@@ -211,7 +212,7 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
 
 void WriteTextFile(std::u16string_view text, std::u16string_view path, bool append) {
     std::string line = ToSystemCodePage(text);
-    line += "\r\n";
+    line += ToSystemCodePage(LineBreak);
     if (append) {
         AppendLine(path, line);
     } else {

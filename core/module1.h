@@ -9,7 +9,7 @@ namespace torvane {
 // matcher cannot decide; it never answers false for those.
 bool TestPattern(std::u16string_view pattern, std::u16string_view text);
 
-// Writes the text and CR LF to the file, in the system code page. With append the file is
+// Writes the text and LineBreak to the file, in the system code page. With append the file is
 // created if missing and the line is added at its end, on a line of its own; otherwise the
 // file's whole content is replaced. Throws WriteError and leaves the file as it was.
 void WriteTextFile(std::u16string_view text, std::u16string_view path, bool append);

@@ -228,9 +228,16 @@ stop_wine() {
 }
 
 # The stock hosts text that a reset writes, as the window tests check it.
+# On Windows:
 #   stock_hosts_layout FILE        seventeen "#" lines, an empty line, the loopback entry and the
 #                                  extra empty line, every line ended by CR LF.
 #   ends_with_stock_loopback FILE  the file ends with the loopback entry, CR LF, CR LF.
+# On Linux:
+#   linux_stock_hosts_layout FILE OWN_LINE
+#                                  the same comment block, empty line and loopback entry, then
+#                                  OWN_LINE (the machine's names on 127.0.1.1; none when empty),
+#                                  the three IPv6 entries and the extra empty line, every line
+#                                  ended by LF alone.
 stock_hosts_layout() {
     awk '
         { if (substr($0, length($0), 1) != "\r") bad = 1; line = substr($0, 1, length($0) - 1) }
@@ -244,4 +251,21 @@ stock_hosts_layout() {
 ends_with_stock_loopback() {
     test "$(tail -c 29 "$1" | od -An -c | tr -s ' \n' ' ')" == \
         "$(printf '127.0.0.1       localhost\r\n\r\n' | od -An -c | tr -s ' \n' ' ')"
+}
+linux_stock_hosts_layout() {
+    awk -v own="$2" '
+        BEGIN {
+            want[++n] = ""
+            want[++n] = "127.0.0.1       localhost"
+            if (own != "") want[++n] = own
+            want[++n] = "::1             localhost ip6-localhost ip6-loopback"
+            want[++n] = "ff02::1         ip6-allnodes"
+            want[++n] = "ff02::2         ip6-allrouters"
+            want[++n] = ""
+        }
+        /\r/ { bad = 1 }
+        NR <= 17 && substr($0, 1, 1) != "#" { bad = 1 }
+        NR > 17 && $0 != want[NR - 17] { bad = 1 }
+        END { exit (bad || NR != 17 + n) }
+    ' "$1"
 }

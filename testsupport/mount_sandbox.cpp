@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,23 @@ std::string MountSandbox::Enter() {
         return "";
     }();
     return failure;
+}
+
+std::string MountSandbox::SetHostName(std::string_view name) {
+    static const std::string failure = []() -> std::string {
+        if (::unshare(CLONE_NEWUTS) != 0) {
+            return std::string("unshare(CLONE_NEWUTS): ") + std::strerror(errno) +
+                   " (these tests need root)";
+        }
+        return "";
+    }();
+    if (!failure.empty()) {
+        return failure;
+    }
+    if (::sethostname(name.data(), name.size()) != 0) {
+        return std::string("sethostname: ") + std::strerror(errno);
+    }
+    return "";
 }
 
 MountSandbox::~MountSandbox() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvane::testsupport {
@@ -13,6 +14,10 @@ class MountSandbox {
     // Moves the process into its own mount namespace, once; returns why it could not, or an
     // empty text when it is in one.
     static std::string Enter();
+
+    // Gives the process a host name of its own (a UTS namespace, entered once) and sets it;
+    // returns why it could not, or an empty text. The machine's name is left alone.
+    static std::string SetHostName(std::string_view name);
 
     MountSandbox() = default;
     ~MountSandbox();

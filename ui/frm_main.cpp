@@ -24,6 +24,7 @@
 #include "errors.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "line_break.h"
 #include "open_web_page.h"
 #include "show_message.h"
 #include "web_addresses.h"
@@ -106,10 +107,10 @@ bool IsClick(const QWidget* control, const QEvent* event) {
            control->rect().contains(mouse->position().toPoint());
 }
 
-// The field's document keeps bare line feeds; the hosts file gets the CR LF that the user
-// sees as line breaks.
-std::u16string WithCrLf(QString text) {
-    return text.replace(u'\n', QStringLiteral("\r\n")).toStdU16String();
+// The field's document keeps bare line feeds; the hosts file gets the system's line break
+// where the user sees one.
+std::u16string WithLineBreaks(QString text) {
+    return text.replace(u'\n', QStringView(LineBreak).toString()).toStdU16String();
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ void frmMain::CreateControls() {
     Label2->setMouseTracking(true);
     Label2->installEventFilter(this);
 
-    Text3 = Place(new QPlainTextEdit(QStringView(DefaultHostsText).toString(), this), "Text3",
+    Text3 = Place(new QPlainTextEdit(QString::fromStdU16String(StockHostsText()), this), "Text3",
                   TwipsRect(240, 2520, 6855, 1575));
     Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -280,7 +281,7 @@ void frmMain::WriteWithRights(const WriterRequest& request, const WriteError& er
 
 // A failed reset is reported; success says nothing.
 void frmMain::Command1Click() {
-    const std::u16string text = WithCrLf(Text3->toPlainText());
+    const std::u16string text = WithLineBreaks(Text3->toPlainText());
     try {
         ResetHostsFile(text, hostsPath_);
     } catch (const WriteError& error) {

@@ -101,11 +101,12 @@ void AppendMapping(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-void ResetToDefault(benchmark::State& state) {
+void ResetToStock(benchmark::State& state) {
     try {
         const std::u16string path = std::filesystem::path(SampleHostsFile(1'000)).u16string();
+        const std::u16string stock = StockHostsText();
         for (auto _ : state) {
-            ResetHostsFile(DefaultHostsText, path);
+            ResetHostsFile(stock, path);
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -125,7 +126,7 @@ void RegisterHostsFileBenchmarks(GoalReporter& goals) {
     goals.AddRatioGoal("append: 100 MB vs 1 KB", "AddMapping/100000000/manual_time",
                        "AddMapping/1000/manual_time", 1.5, GoalReporter::Clock::Wall);
 
-    benchmark::RegisterBenchmark("ResetHostsFile/DefaultHostsText", ResetToDefault)
+    benchmark::RegisterBenchmark("ResetHostsFile/StockHostsText", ResetToStock)
         ->Unit(benchmark::kMicrosecond);
 }
 

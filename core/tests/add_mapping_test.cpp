@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "code_page.h"
+#include "expected_line_break.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "temp_folder.h"
@@ -12,6 +13,7 @@ namespace {
 
 using namespace testsupport;
 
+// An add never rewrites the lines already in the file, whatever their line ends.
 constexpr std::string_view Existing = "127.0.0.1\tlocalhost\r\n";
 
 class AddMappingTest : public ::testing::Test {
@@ -49,7 +51,7 @@ TEST_P(AddMappingMessageTest, ReturnsTheFirstFailingChecksMessage) {
                                         ? std::string(address.begin(), address.end())
                                         : std::string(writtenAddress);
         EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
-                  written + "\t" + std::string(domain.begin(), domain.end()) + "\r\n");
+                  written + "\t" + std::string(domain.begin(), domain.end()) + Eol);
     } else {
         EXPECT_EQ(ReadBytes(hosts_), Existing);
     }
@@ -89,7 +91,7 @@ TEST_P(WrittenAddressTest, WritesEachNumberInPlainDecimal) {
     const auto& [typed, written] = GetParam();
     ASSERT_EQ(Add(u"site.example.test", typed), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
-              std::string(written) + "\tsite.example.test\r\n");
+              std::string(written) + "\tsite.example.test" + Eol);
 }
 
 INSTANTIATE_TEST_SUITE_P(LeadingZeros, WrittenAddressTest,
@@ -103,20 +105,18 @@ INSTANTIATE_TEST_SUITE_P(LeadingZeros, WrittenAddressTest,
                                            AddressCase{u"255.255.255.255", "255.255.255.255"},
                                            AddressCase{u"10.100.200.250", "10.100.200.250"}));
 
-TEST_F(AddMappingTest, AppendsAddressTabDomainCrLfAfterTheOldContent) {
+TEST_F(AddMappingTest, AppendsAddressTabDomainLineAfterTheOldContent) {
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);  // no de-duplication
     ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts_), std::string(Existing) +
-                                     "127.0.0.1\tabc.test\r\n"
-                                     "127.0.0.1\tabc.test\r\n"
-                                     "10.0.0.2\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts_), std::string(Existing) + "127.0.0.1\tabc.test" + Eol +
+                                     "127.0.0.1\tabc.test" + Eol + "10.0.0.2\tabc.test" + Eol);
 }
 
 TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {
     const std::string fresh = dir_.File("new-hosts");
     ASSERT_EQ(AddMapping(u"abc.test", u"127.0.0.1", U16(fresh)), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(fresh), "127.0.0.1\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(fresh), "127.0.0.1\tabc.test" + Eol);
 }
 
 // Without the extra break the new mapping would run into the old last entry.
@@ -126,7 +126,7 @@ TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
         ASSERT_EQ(Add(u"abc.test", u"1.2.3.4"), MappingAddedMessage);
         const bool endsInLf = old.back() == '\n';
         EXPECT_EQ(ReadBytes(hosts_),
-                  std::string(old) + (endsInLf ? "" : "\r\n") + "1.2.3.4\tabc.test\r\n")
+                  std::string(old) + (endsInLf ? "" : Eol) + "1.2.3.4\tabc.test" + Eol)
             << old;
     }
 }
@@ -134,7 +134,7 @@ TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
 TEST_F(AddMappingTest, TakesVeryLongInputsWhole) {
     const std::u16string longDomain = u"abc.test" + std::u16string(1'000'000, u'x');
     ASSERT_EQ(Add(longDomain, u"1.2.3.4"), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts_).size(), Existing.size() + 8 + longDomain.size() + 2);
+    EXPECT_EQ(ReadBytes(hosts_).size(), Existing.size() + 8 + longDomain.size() + Eol.size());
 
     EXPECT_EQ(Add(std::u16string(1'000'000, u'a'), u"1.2.3.4"), DomainInvalidMessage);
     EXPECT_EQ(Add(u"abc.test", std::u16string(1'000'000, u'1')), AddressInvalidMessage);
@@ -143,7 +143,7 @@ TEST_F(AddMappingTest, TakesVeryLongInputsWhole) {
 TEST_F(AddMappingTest, KeepsTheDomainExactlyAsTyped) {
     // A tab or a "#" in the tail is printable ASCII the pattern accepts; it goes in verbatim.
     ASSERT_EQ(Add(u"Abc.Test/~#x", u"1.2.3.4"), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()), "1.2.3.4\tAbc.Test/~#x\r\n");
+    EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()), "1.2.3.4\tAbc.Test/~#x" + Eol);
 }
 
 }  // namespace

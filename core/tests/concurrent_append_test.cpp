@@ -61,10 +61,12 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::istringstream lines(ReadBytes(hosts));
+    const std::string content = ReadBytes(hosts);
+    EXPECT_EQ(content.find('\r'), std::string::npos) << "a CR on Linux";
+    std::istringstream lines(content);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "127.0.0.1 localhost\r");
+    EXPECT_EQ(line, "127.0.0.1 localhost");
     std::multiset<std::string> seen;
     while (std::getline(lines, line)) {
         seen.insert(line);
@@ -74,7 +76,7 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
         for (int i = 0; i < LinesEach; ++i) {
             const std::string expected = "10.0." + std::to_string(p) + "." +
                                          std::to_string(i % 200) + "\thost" + std::to_string(p) +
-                                         ".test\r";
+                                         ".test";
             EXPECT_EQ(seen.count(expected), 1u) << expected;
         }
     }
@@ -111,7 +113,7 @@ TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsReplacedWritesToTheNewFile
 
     EXPECT_TRUE(AddWaitingForTheLock(
         hosts, [&] { ASSERT_EQ(std::rename(replacement.c_str(), hosts.c_str()), 0); }));
-    EXPECT_EQ(ReadBytes(hosts), "new\n1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts), "new\n1.2.3.4\tabc.test\n");
 }
 
 // The same when the file was removed: the line goes into a new file at the path, not into the
@@ -122,7 +124,7 @@ TEST(ConcurrentAppendTest, AppendWaitingWhileTheFileIsRemovedCreatesItAgain) {
     WriteBytes(hosts, "old\n");
 
     EXPECT_TRUE(AddWaitingForTheLock(hosts, [&] { ASSERT_EQ(::unlink(hosts.c_str()), 0); }));
-    EXPECT_EQ(ReadBytes(hosts), "1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts), "1.2.3.4\tabc.test\n");
 }
 
 }  // namespace

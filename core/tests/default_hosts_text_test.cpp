@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "code_page.h"
+#include "expected_line_break.h"
 #include "hosts_constants.h"
 
 namespace torvane {
@@ -40,6 +42,25 @@ TEST(DefaultHostsTextTest, HasTheStockLayout) {
         for (const char16_t c : line) {
             EXPECT_LT(c, 0x80) << "not ASCII";
         }
+    }
+}
+
+// What a reset writes keeps the stock comment block and loopback entry, with this system's line
+// ends and nothing else that would end a line.
+TEST(StockHostsTextTest, StartsWithTheStockLayoutInThisSystemsLineEnds) {
+    const std::string text = ToUtf8(StockHostsText());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(testsupport::Eol, start)) != std::string::npos;
+         start = end + testsupport::Eol.size()) {
+        lines.push_back(text.substr(start, end - start));
+        EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
+    }
+    EXPECT_EQ(start, text.size()) << "text after the last line break";
+    const auto stock = SplitCrLfLines(DefaultHostsText);
+    ASSERT_GE(lines.size(), stock.size());
+    for (std::size_t i = 0; i < stock.size(); ++i) {
+        EXPECT_EQ(lines[i], ToUtf8(stock[i])) << "line " << i + 1;
     }
 }
 

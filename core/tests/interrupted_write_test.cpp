@@ -83,10 +83,10 @@ TEST_P(KilledResetTest, NextWriteStartsFromWholeContentAndLeavesNothingBehind) {
     if (next == NextStep::Add) {
         ASSERT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
         // The killed reset never said it was done, so its text must not half survive.
-        EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\r\n");
+        EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\n");
     } else {
         ResetHostsFile(u"second reset", U16(hosts));
-        EXPECT_EQ(ReadBytes(hosts), "second reset\r\n");
+        EXPECT_EQ(ReadBytes(hosts), "second reset\n");
     }
     if (inPlace) {
         EXPECT_EQ(ReadBytes(dir.File("second-name")), ReadBytes(hosts));

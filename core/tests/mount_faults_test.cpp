@@ -96,10 +96,10 @@ TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
     WriteBytes(hosts, "");
     mounts_.Bind(outside, hosts);
 
-    ResetHostsFile(DefaultHostsText, U16(hosts));
+    ResetHostsFile(StockHostsText(), U16(hosts));
     WriteTextFile(u"1.2.3.4\tabc.test", U16(hosts), true);
 
-    const std::string expected = ToUtf8(DefaultHostsText) + "\r\n1.2.3.4\tabc.test\r\n";
+    const std::string expected = ToUtf8(StockHostsText()) + "\n1.2.3.4\tabc.test\n";
     EXPECT_EQ(ReadBytes(hosts), expected);
     EXPECT_EQ(ReadBytes(outside), expected);
     EXPECT_EQ(EntryCount(dir_.path()), 2u) << "a temporary file was left behind";

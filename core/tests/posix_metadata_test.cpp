@@ -29,7 +29,7 @@ TEST(PosixMetadataTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
     ResetHostsFile(u"new", U16(file));
 
     EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link was replaced by a file";
-    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    EXPECT_EQ(ReadBytes(target), "new\n");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -4,6 +4,7 @@
 
 #include "code_page.h"
 #include "errors.h"
+#include "expected_line_break.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "module1.h"
@@ -20,35 +21,37 @@ class WriteTextFileTest : public ::testing::Test {
     std::string file_ = dir_.File("hosts");
 };
 
-TEST_F(WriteTextFileTest, ResetReplacesEverythingAndAddsOneCrLf) {
+TEST_F(WriteTextFileTest, ResetReplacesEverythingAndAddsOneLineBreak) {
     WriteBytes(file_, "old entry that must go\r\n" + std::string(100'000, 'x'));
-    ResetHostsFile(DefaultHostsText, U16(file_));
-    EXPECT_EQ(ReadBytes(file_), ToUtf8(DefaultHostsText) + "\r\n");
-    EXPECT_TRUE(ReadBytes(file_).ends_with("localhost\r\n\r\n"));
+    const std::string stock = ToUtf8(StockHostsText());
+    ResetHostsFile(StockHostsText(), U16(file_));
+    EXPECT_EQ(ReadBytes(file_), stock + Eol);
+    EXPECT_TRUE(ReadBytes(file_).ends_with(Eol + Eol));
 
-    ResetHostsFile(DefaultHostsText, U16(file_));  // a second reset gives the same file_
-    EXPECT_EQ(ReadBytes(file_), ToUtf8(DefaultHostsText) + "\r\n");
+    ResetHostsFile(StockHostsText(), U16(file_));  // a second reset gives the same file_
+    EXPECT_EQ(ReadBytes(file_), stock + Eol);
     EXPECT_EQ(EntryCount(dir_.path()), 1u) << "a temporary file_ was left behind";
 }
 
 TEST_F(WriteTextFileTest, ResetCreatesAMissingFile) {
     ResetHostsFile(u"only", U16(file_));
-    EXPECT_EQ(ReadBytes(file_), "only\r\n");
+    EXPECT_EQ(ReadBytes(file_), "only" + Eol);
 }
 
 TEST_F(WriteTextFileTest, AppendWritesInCallOrderWithoutByteOrderMark) {
     WriteTextFile(u"first", U16(file_), true);
     WriteTextFile(u"second", U16(file_), true);
-    EXPECT_EQ(ReadBytes(file_), "first\r\nsecond\r\n");
+    EXPECT_EQ(ReadBytes(file_), "first" + Eol + "second" + Eol);
 }
 
 // The bytes of the system code page itself are pinned by the code page tests.
 TEST_F(WriteTextFileTest, WritesNonAsciiTextInTheSystemCodePageWithoutByteOrderMark) {
     const std::u16string text = u"\u4F8B\u5B50 \U0001F600 \xD800!";
     WriteTextFile(text, U16(file_), false);
-    EXPECT_EQ(ReadBytes(file_), ToSystemCodePage(text) + "\r\n");
+    const std::string line = ToSystemCodePage(text) + Eol;
+    EXPECT_EQ(ReadBytes(file_), line);
     WriteTextFile(text, U16(file_), true);
-    EXPECT_EQ(ReadBytes(file_), ToSystemCodePage(text) + "\r\n" + ToSystemCodePage(text) + "\r\n");
+    EXPECT_EQ(ReadBytes(file_), line + line);
 }
 
 TEST_F(WriteTextFileTest, ResetKeepsHardLinksTogether) {
@@ -56,7 +59,7 @@ TEST_F(WriteTextFileTest, ResetKeepsHardLinksTogether) {
     WriteBytes(file_, "old\n");
     std::filesystem::create_hard_link(file_, other);
     ResetHostsFile(u"new", U16(file_));
-    EXPECT_EQ(ReadBytes(other), "new\r\n");
+    EXPECT_EQ(ReadBytes(other), "new" + Eol);
 }
 
 TEST_F(WriteTextFileTest, ResetRewritesALongerFileInPlaceWithoutLeftovers) {
@@ -64,7 +67,7 @@ TEST_F(WriteTextFileTest, ResetRewritesALongerFileInPlaceWithoutLeftovers) {
     WriteBytes(file_, std::string(10'000, 'o'));
     std::filesystem::create_hard_link(file_, other);  // forces the in-place path
     ResetHostsFile(u"short", U16(file_));
-    EXPECT_EQ(ReadBytes(file_), "short\r\n");
+    EXPECT_EQ(ReadBytes(file_), "short" + Eol);
 }
 
 // An embedded NUL would make the system write to the file named by the text before it.

@@ -218,7 +218,7 @@ set -u
 
 readonly initial_hosts=$'127.0.0.1\tlocalhost\n'
 readonly add_request='3:add,23:polkit-e2e.example.test,9:192.0.2.7,'
-readonly added_line=$'192.0.2.7\tpolkit-e2e.example.test\r\n'
+readonly added_line=$'192.0.2.7\tpolkit-e2e.example.test\n'
 readonly added_answer='7:message,19:增加域名成功!,'
 
 # A fresh root-owned hosts file over /etc/hosts, which the test user cannot write: only a

@@ -35,7 +35,7 @@ readonly wait_seconds=20
 readonly initial_hosts=$'# polkit window e2e\n127.0.0.1\tlocalhost\n'
 readonly map_domain=polkit-window.example.test
 readonly map_address=192.0.2.8
-readonly added_line="$map_address"$'\t'"$map_domain"$'\r\n'
+readonly added_line="$map_address"$'\t'"$map_domain"$'\n'
 
 launcher_pid=""
 
@@ -197,7 +197,7 @@ click_command2
 
 box=$(find_visible_window '^Velquist$')
 check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
-check "the hosts file is the old content plus '$map_address<TAB>$map_domain<CR><LF>'" \
+check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
     hosts_is "$initial_hosts$added_line"
 message_size=""
 if [[ -n "$box" ]]; then

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "errors.h"
+#include "expected_line_break.h"
 #include "frm_main.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
@@ -23,8 +24,10 @@ using torvane::testsupport::ShownBox;
 
 namespace {
 
-QByteArray DefaultHostsBytes() {
-    return QStringView(torvane::DefaultHostsText).toString().toUtf8();
+const QByteArray Eol = QByteArray::fromStdString(torvane::testsupport::Eol);
+
+QByteArray StockHostsBytes() {
+    return QString::fromStdU16String(torvane::StockHostsText()).toUtf8();
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -61,8 +64,7 @@ void FrmMainActionsTest::addAppendsLineAndShowsVelquistBox() {
     MessageBoxCatcher catcher;
     Click("Command2");
 
-    QCOMPARE(ReadFileBytes(hostsPath_),
-             QByteArray("127.0.0.1 localhost\r\n127.0.0.1\tabc.test\r\n"));
+    QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1 localhost\r\n127.0.0.1\tabc.test" + Eol);
     QCOMPARE(catcher.Boxes().size(), 1u);
     const ShownBox& box = catcher.Boxes().front();
     QCOMPARE(box.title, QStringLiteral("Velquist"));
@@ -106,7 +108,7 @@ void FrmMainActionsTest::addTakesMillionCharacterPasteWhole() {
 
     QCOMPARE(catcher.Boxes().size(), 1u);
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("增加域名成功!"));
-    QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1\t" + domain.toLatin1() + "\r\n");
+    QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1\t" + domain.toLatin1() + Eol);
 }
 
 void FrmMainActionsTest::resetRewritesWithFieldText() {
@@ -114,15 +116,15 @@ void FrmMainActionsTest::resetRewritesWithFieldText() {
 
     MessageBoxCatcher catcher;
     Click("Command1");
-    QCOMPARE(ReadFileBytes(hostsPath_), DefaultHostsBytes() + "\r\n");
+    QCOMPARE(ReadFileBytes(hostsPath_), StockHostsBytes() + Eol);
     Click("Command1");
-    QCOMPARE(ReadFileBytes(hostsPath_), DefaultHostsBytes() + "\r\n");
+    QCOMPARE(ReadFileBytes(hostsPath_), StockHostsBytes() + Eol);
 
     QTest::qWait(50);
     QVERIFY(catcher.Boxes().empty());
 }
 
-// Enter in the multi-line field breaks the line; the file gets CR LF for it.
+// Enter in the multi-line field breaks the line; the file gets the system's line break for it.
 void FrmMainActionsTest::resetWritesWhatWasTypedIntoHiddenField() {
     auto* hidden = Find<QPlainTextEdit>("Text3");
     hidden->setFocus(Qt::TabFocusReason);
@@ -134,7 +136,7 @@ void FrmMainActionsTest::resetWritesWhatWasTypedIntoHiddenField() {
     Click("Command1");
 
     QCOMPARE(ReadFileBytes(hostsPath_),
-             DefaultHostsBytes() + "10.0.0.1 abc.test\r\n# end" + "\r\n");
+             StockHostsBytes() + "10.0.0.1 abc.test" + Eol + "# end" + Eol);
 }
 
 // The hosts path is a folder here, so every write fails.
@@ -171,7 +173,7 @@ void FrmMainActionsTest::writeFailureShowsErrorAndKeepsRunning() {
     Click("Command2");
     QCOMPARE(catcher.Boxes().size(), 3u);
     QCOMPARE(catcher.Boxes()[2].text, QStringLiteral("增加域名成功!"));
-    QCOMPARE(ReadFileBytes(hostsPath_), QByteArray("127.0.0.1\tabc.test\r\n"));
+    QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1\tabc.test" + Eol);
 }
 
 void FrmMainActionsTest::closeButtonEndsWithoutQuestion() {

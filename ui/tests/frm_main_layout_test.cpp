@@ -39,9 +39,10 @@ QString TextOf(const QWidget* control) {
     return QStringLiteral("<unknown control>");
 }
 
-// The document of a multi-line field holds line feeds where the hosts text has CR LF.
-QString DefaultHostsTextAsShown() {
-    return QStringView(torvane::DefaultHostsText).toString().replace(QStringLiteral("\r\n"), "\n");
+// The document of a multi-line field holds line feeds where the Windows hosts text has CR LF.
+QString StockHostsTextAsShown() {
+    return QString::fromStdU16String(torvane::StockHostsText())
+        .replace(QStringLiteral("\r\n"), "\n");
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem_data() {
     QTest::newRow("Command2") << frame << QRect(136, 48, 113, 25) << QStringLiteral("增加域名");
     QTest::newRow("Command1") << frame << QRect(16, 48, 113, 25) << QStringLiteral("初始化解析");
     QTest::newRow("Label2") << frame << QRect(360, 80, 97, 17) << QStringLiteral("站长常用工具");
-    QTest::newRow("Text3") << window << QRect(16, 168, 457, 105) << DefaultHostsTextAsShown();
+    QTest::newRow("Text3") << window << QRect(16, 168, 457, 105) << StockHostsTextAsShown();
     QTest::newRow("Command4") << frame << QRect(256, 48, 113, 25) << QStringLiteral("使用帮助");
 }
 
@@ -189,7 +190,7 @@ void FrmMainLayoutTest::tabMovesFocusInOrder() {
     }
 
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>(qPrintable(to)));
-    QCOMPARE(Find<QPlainTextEdit>("Text3")->toPlainText(), DefaultHostsTextAsShown());
+    QCOMPARE(Find<QPlainTextEdit>("Text3")->toPlainText(), StockHostsTextAsShown());
 }
 
 void FrmMainLayoutTest::enterAndEscapeTriggerNothing_data() {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "hosts_constants.h"
 #include "hosts_path.h"
 #include "message_box_catcher.h"
 #include "window_fixture.h"
@@ -98,8 +99,8 @@ void FrmMainRightsTest::resetIsHandedToTheWriterAndShowsNothing() {
     const auto request = torvane::DecodeRequest(Recorded("stdin").toStdString());
     const auto* reset = std::get_if<torvane::ResetRequest>(&request);
     QVERIFY(reset != nullptr);
-    QVERIFY(reset->text.starts_with("# "));
-    QVERIFY(reset->text.ends_with("127.0.0.1       localhost\r\n"));
+    QCOMPARE(QByteArray::fromStdString(reset->text),
+             QString::fromStdU16String(torvane::StockHostsText()).toUtf8());
 }
 
 // The writer waits for the desktop's password dialog; the window must neither freeze nor take

@@ -300,7 +300,7 @@ TEST_F(WriterProgramTest, SizeLimitIsExact) {
     const std::string text(MaxRequestBytes - framing, 'y');
     const WriterRun run = RunWriter(EncodeRequest(ResetRequest{text}));
     EXPECT_EQ(run.status, 0) << run.output.substr(0, 200);
-    EXPECT_TRUE(Hosts() == text + "\r\n") << "the hosts file does not hold the 64 MiB text";
+    EXPECT_TRUE(Hosts() == text + "\n") << "the hosts file does not hold the 64 MiB text";
 }
 
 // The path is fixed in the program; a caller cannot point it at another file.
@@ -341,7 +341,7 @@ TEST_F(WriterProgramTest, CallersFileSizeLimitDoesNotCutTheLineShort) {
         RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}), {}, {"prlimit", limit, "--"});
     if (MayRaiseLimits()) {
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(Hosts(), old + "192.0.2.1\tabcd.com\r\n");
+        EXPECT_EQ(Hosts(), old + "192.0.2.1\tabcd.com\n");
     } else {
         // The limit stays, so the line cannot be written; it must fail whole and be reported.
         EXPECT_EQ(run.status, 1) << run.output;
@@ -451,7 +451,7 @@ TEST_F(WriterProgramTest, MissingHostsFileIsCreatedReadableByAllWhateverTheCalle
     struct stat st {};
     ASSERT_EQ(::stat("/etc/hosts", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(Hosts(), "192.0.2.1\tabcd.com\r\n");
+    EXPECT_EQ(Hosts(), "192.0.2.1\tabcd.com\n");
 }
 
 TEST_F(WriterProgramTest, AddAppendsTheMappingLine) {
@@ -461,7 +461,7 @@ TEST_F(WriterProgramTest, AddAppendsTheMappingLine) {
     const WriterRun run = RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(MappingAddedMessage), {}}));
-    EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\r\n192.0.2.1\tabcd.com\r\n");
+    EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n192.0.2.1\tabcd.com\n");
 }
 
 struct AddCase {
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"Accepted", "www.abcd.com", "10.1.2.3"}),
     [](const auto& test) { return test.param.name; });
 
-TEST_F(WriterProgramTest, ResetWritesTheTextAndCrLf) {
+TEST_F(WriterProgramTest, ResetWritesTheTextAsGivenAndALineBreak) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
     const std::string text =
         "# \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\r\n127.0.0.1\tlocalhost\nnul:\0:\r"s;
@@ -514,15 +514,16 @@ TEST_F(WriterProgramTest, ResetWritesTheTextAndCrLf) {
     const WriterRun run = RunWriter(EncodeRequest(ResetRequest{text}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}}));
-    EXPECT_EQ(Hosts(), text + "\r\n");
+    EXPECT_EQ(Hosts(), text + "\n");
     EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
 }
 
-TEST_F(WriterProgramTest, StockResetWritesTheDefaultText) {
+TEST_F(WriterProgramTest, StockResetWritesTheStockText) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
-    const WriterRun run = RunWriter(EncodeRequest(ResetRequest{ToUtf8(DefaultHostsText)}));
+    const std::string stock = ToUtf8(StockHostsText());
+    const WriterRun run = RunWriter(EncodeRequest(ResetRequest{stock}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Hosts(), ToUtf8(DefaultHostsText) + "\r\n");
+    EXPECT_EQ(Hosts(), stock + "\n");
 }
 
 TEST_F(WriterProgramTest, FailedWriteIsAWriteErrorWithItsReason) {

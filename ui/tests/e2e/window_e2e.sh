@@ -2,8 +2,9 @@
 # End-to-end test of the built torvane binary in a real X server.
 #
 # Runs the window under Xvfb and openbox inside a private mount namespace, with a temporary
-# file bind-mounted over /etc/hosts, and drives it with xdotool: add a mapping, reset the
-# hosts file, follow the site link (a fake xdg-open records the address), close the window.
+# file bind-mounted over /etc/hosts and a host name of its own, and drives it with xdotool: add
+# a mapping, reset the hosts file, follow the site link (a fake xdg-open records the address),
+# close the window.
 #
 # Usage: window_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Without root or a needed tool it fails; with
@@ -39,7 +40,8 @@ if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
         exit 1
     fi
     [[ "$(id -u)" == 0 ]] || cannot_run "needs root for 'unshare -m' and 'mount --bind'"
-    for tool in unshare mount Xvfb openbox xdotool xdpyinfo xwininfo xprop import cmp timeout; do
+    for tool in unshare mount hostname getent Xvfb openbox xdotool xdpyinfo xwininfo xprop import \
+        cmp timeout; do
         command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
     done
     unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here (no CAP_SYS_ADMIN?)"
@@ -49,7 +51,7 @@ if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
     hosts_before="$(sha256sum /etc/hosts)"
     etc_hosts_names_before="$(hosts_names_in_etc)"
 
-    TORVANE_E2E_INSIDE=1 unshare -m --propagation private bash "$0" "$(realpath "$binary")"
+    TORVANE_E2E_INSIDE=1 unshare -m -u --propagation private bash "$0" "$(realpath "$binary")"
     status=$?
 
     if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
@@ -90,9 +92,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# --- The hosts file ---------------------------------------------------------------------------
+# --- The host name and the hosts file ---------------------------------------------------------
+# The window takes the machine's names for its reset text from these when it starts.
+hostname torvane-e2e || give_up "set the namespace's own host name"
 hosts="$tmp/hosts"
-printf '# e2e starting content\n10.1.2.3\toriginal-entry.test\n' >"$hosts"
+{
+    printf '# e2e starting content\n10.1.2.3\toriginal-entry.test\n'
+    printf '127.0.1.1\ttorvane-e2e.example.test\ttorvane-e2e\n'
+} >"$hosts"
 cp "$hosts" "$tmp/hosts.original"
 mount --bind "$hosts" /etc/hosts || give_up "bind-mount a temporary file over /etc/hosts"
 check "/etc/hosts shows the temporary file after the bind mount" cmp -s /etc/hosts "$tmp/hosts.original"
@@ -185,9 +192,9 @@ check "a message box titled 'Velquist' appears after clicking 增加域名" test
 
 {
     cat "$tmp/hosts.original"
-    printf '127.0.0.1\tabc.test\r\n'
+    printf '127.0.0.1\tabc.test\n'
 } >"$tmp/hosts.expected-add"
-check "the hosts file is the old content plus '127.0.0.1<TAB>abc.test<CR><LF>'" \
+check "the hosts file is the old content plus '127.0.0.1<TAB>abc.test<LF>'" \
     cmp -s "$hosts" "$tmp/hosts.expected-add"
 
 if [[ -n "$box" ]]; then
@@ -202,9 +209,13 @@ click_command1
 wait_for file_changed_from "$tmp/hosts.before-reset"
 
 no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
-check "after 初始化解析 the file starts with '#' lines and has the stock layout" stock_hosts_layout "$hosts"
-check "after 初始化解析 the file ends with '127.0.0.1       localhost<CR><LF><CR><LF>'" \
-    ends_with_stock_loopback "$hosts"
+check "after 初始化解析 the file has the Linux stock layout with the machine's names (LF)" \
+    linux_stock_hosts_layout "$hosts" "127.0.1.1       torvane-e2e.example.test torvane-e2e"
+resolves() { getent "$1" "$2" | awk '{print $1}' | grep -qxF "$3"; }
+check "after 初始化解析 the host name resolves to 127.0.1.1 ($(getent hosts torvane-e2e))" \
+    resolves hosts torvane-e2e 127.0.1.1
+check "after 初始化解析 localhost resolves to ::1 ($(getent ahostsv6 localhost | head -n 1))" \
+    resolves ahostsv6 localhost ::1
 check "after 初始化解析 none of the old content is left" no_old_content
 sleep 0.5 # a box would show right after the write
 check "no message box follows the reset" no_visible_window '^Velquist$'

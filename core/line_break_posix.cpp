@@ -1,0 +1,7 @@
+#include "line_break.h"
+
+namespace torvane {
+
+const std::u16string_view LineBreak = u"\n";
+
+}  // namespace torvane
