@@ -243,7 +243,7 @@ TEST(UnfinishedRewriteTest, AddThatCannotOpenTheRecoveryCopyWritesNothing) {
         const bool recovered = !std::filesystem::exists(hosts + ".torvane-recovery");
         if (outcome == 'S') {
             sawSuccess = true;
-            EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\r\n") << "limit " << limit;
+            EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test\n") << "limit " << limit;
         } else {
             // Nothing changed, or the old content was put back before a later step failed.
             sawFailure = true;
@@ -277,7 +277,7 @@ TEST_P(UntrustedRecoveryCopyTest, IsNeverReadIntoTheHostsFile) {
     GetParam().plant(hosts + ".torvane-recovery", secret);
 
     EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
-    EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n1.2.3.4\tabc.test\n");
     EXPECT_EQ(ReadBytes(secret), "secret\n");
 }
 

@@ -110,7 +110,7 @@ TEST(OwnLockTest, AnotherCopyIsWaitedForAsLongAsItTakes) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadBytes(hosts), "new\r\n1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts), "new\n1.2.3.4\tabc.test\n");
     SetForeignLockWaitForTesting(ForeignLockWaitBound);
 }
 

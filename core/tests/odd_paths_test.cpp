@@ -210,7 +210,7 @@ TEST_F(ProtectedFileTest, AppendOnlyFileTakesAddsAndRefusesResets) {
     EXPECT_EQ(RunOperation(Operation::Add, hosts), "");
     const std::string message = RunOperation(Operation::Reset, hosts);
     EXPECT_TRUE(Contains(message, "受到保护")) << message;
-    EXPECT_EQ(ReadBytes(hosts), "old\n1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts), "old\n1.2.3.4\tabc.test\n");
     flags &= ~FS_APPEND_FL;
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);

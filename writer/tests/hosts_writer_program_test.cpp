@@ -416,7 +416,7 @@ TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsAreLiftedBeforeTheRequest
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(output);
-    EXPECT_EQ(Hosts(), OldHosts + "192.0.2.1\tabcd.com\r\n");
+    EXPECT_EQ(Hosts(), OldHosts + "192.0.2.1\tabcd.com\n");
 }
 
 // Any user who may read /etc/hosts can lock it. The writer waits for that lock a few seconds
