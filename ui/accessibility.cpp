@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,12 @@
 namespace torvane {
 
 namespace {
+
+// As for a click: not while the window is disabled or a modal box is up.
+bool TakesInput(const QWidget* widget) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return widget->isEnabled() && (modal == nullptr || modal == widget->window());
+}
 
 class LinkLabelAccessible : public QAccessibleWidget {
   public:
@@ -30,10 +37,9 @@ class LinkLabelAccessible : public QAccessibleWidget {
         return state;
     }
 
-    // Like a button's, the action is offered only while the label takes input.
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        if (widget()->isEnabled()) {
+        if (TakesInput(widget())) {
             names.prepend(pressAction());
         }
         return names;
@@ -42,7 +48,7 @@ class LinkLabelAccessible : public QAccessibleWidget {
     void doAction(const QString& actionName) override {
         if (actionName != pressAction()) {
             QAccessibleWidget::doAction(actionName);
-        } else if (widget()->isEnabled()) {
+        } else if (TakesInput(widget())) {
             Link()->Activate();
         }
     }

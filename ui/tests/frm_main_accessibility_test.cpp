@@ -8,7 +8,9 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "frm_main.h"
@@ -151,17 +153,35 @@ void FrmMainAccessibilityTest::linkIsALinkWhosePressOpensTheSite() {
     QVERIFY(!QFile::exists(hostsPath_));
 }
 
-// While the privileged writer runs the window is disabled, as under a message box.
+// As a click, the press does nothing while the window takes no input: under a message box,
+// and while the privileged writer runs, when the window is disabled.
 void FrmMainAccessibilityTest::linkOffersNoActionWhileWindowTakesNoInput() {
+    QAccessibleActionInterface* link = AccessibleOf(Find<QLabel>("Label2"))->actionInterface();
+    const QStringList press{QAccessibleActionInterface::pressAction()};
+
+    QStringList actionsUnderBox{QStringLiteral("<no box showed>")};
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        actionsUnderBox = link->actionNames();
+        link->doAction(QAccessibleActionInterface::pressAction());
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);  // empty fields: a box
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(actionsUnderBox, QStringList());
+    QVERIFY(opened_.empty());
+    QCOMPARE(link->actionNames(), press);
+
     window_->setEnabled(false);
-    QAccessibleInterface* link = AccessibleOf(Find<QLabel>("Label2"));
-    QVERIFY(link->actionInterface()->actionNames().isEmpty());
-    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(link->actionNames(), QStringList());
+    link->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(opened_.empty());
 
     window_->setEnabled(true);
-    QCOMPARE(link->actionInterface()->actionNames(),
-             QStringList{QAccessibleActionInterface::pressAction()});
+    QCOMPARE(link->actionNames(), press);
 }
 
 void FrmMainAccessibilityTest::messageBoxesAreAlertsWithTheirText_data() {
