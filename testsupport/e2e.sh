@@ -52,6 +52,18 @@
 #   screenshot FILE        saves the whole screen in FILE (ImageMagick's import, 10 s at most);
 #                          does nothing without a DISPLAY.
 #
+# D-Bus and the accessibility bus, for a test that reads a window as a screen reader does
+#   start_session_bus FOLDER
+#                          starts a private D-Bus session bus, its output in
+#                          FOLDER/session-bus.log, and exports DBUS_SESSION_BUS_ADDRESS; gives up
+#                          when it does not start.
+#   start_accessibility_bus FOLDER
+#                          starts at-spi-bus-launcher on that session bus (after start_xvfb: it
+#                          also names the bus on the display), which starts the AT-SPI bus, and
+#                          the registry once a client asks; waits until it answers. Its output
+#                          goes to FOLDER/accessibility-bus.log. Needs XDG_RUNTIME_DIR (its
+#                          socket's folder). Gives up when it does not answer.
+#
 # X windows. xdotool's --name matches a regular expression and ignores case: Qt's own error box
 # is titled "torvane", so where the case matters the title is compared exactly afterwards.
 #   find_visible_window PATTERN [SECONDS]
@@ -168,6 +180,36 @@ e2e_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'win
 
 screenshot() {
     [[ -n "${DISPLAY:-}" ]] && timeout 10 import -window root "$1" 2>/dev/null
+}
+
+# --- D-Bus and the accessibility bus ----------------------------------------------------------
+start_session_bus() {
+    local folder="$1"
+    : >"$folder/session-bus"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$folder/session-bus" \
+        >"$folder/session-bus.log" 2>&1 &
+    local pid=$!
+    started_pids+=("$pid")
+    wait_for e2e_bus_address_written "$folder/session-bus" "$pid"
+    [[ -s "$folder/session-bus" ]] ||
+        give_up "dbus-daemon starts a session bus (see $folder/session-bus.log)"
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$folder/session-bus")"
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+e2e_bus_address_written() { [[ -s "$1" ]] || process_ended "$2"; }
+
+start_accessibility_bus() {
+    local folder="$1"
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$folder/accessibility-bus.log" 2>&1 &
+    started_pids+=("$!")
+    wait_for e2e_accessibility_bus_answers ||
+        give_up "at-spi-bus-launcher starts the accessibility bus (see $folder/accessibility-bus.log)"
+}
+
+e2e_accessibility_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
+        grep -q 'unix:'
 }
 
 # --- Windows --------------------------------------------------------------------------------

@@ -5,6 +5,20 @@
 
 namespace torvane::testsupport {
 
+namespace {
+
+void CollectStaticTexts(QAccessibleInterface* node, QStringList& texts) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child->role() == QAccessible::StaticText) {
+            texts.append(child->text(QAccessible::Name));
+        }
+        CollectStaticTexts(child, texts);
+    }
+}
+
+}  // namespace
+
 MessageBoxCatcher::MessageBoxCatcher() {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] { DismissActiveBox(); });
@@ -16,8 +30,20 @@ void MessageBoxCatcher::DismissActiveBox() {
     if (box == nullptr) {
         return;
     }
-    boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                      box->windowModality(), box->parentWidget() != nullptr});
+    ShownBox shown;
+    shown.title = box->windowTitle();
+    shown.text = box->text();
+    shown.icon = box->icon();
+    shown.buttons = box->standardButtons();
+    shown.modality = box->windowModality();
+    shown.hasParent = box->parentWidget() != nullptr;
+    if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box)) {
+        shown.accessibleRole = accessible->role();
+        shown.accessibleName = accessible->text(QAccessible::Name);
+        shown.accessibleValue = accessible->text(QAccessible::Value);
+        CollectStaticTexts(accessible, shown.accessibleTexts);
+    }
+    boxes_.push_back(shown);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
         ok->click();
     } else {

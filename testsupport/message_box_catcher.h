@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 namespace torvane::testsupport {
@@ -15,6 +17,12 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
     bool hasParent = false;
+    // What a screen reader is told: the box's role, name and value, and the texts of the
+    // static texts in it.
+    QAccessible::Role accessibleRole = QAccessible::NoRole;
+    QString accessibleName;
+    QString accessibleValue;
+    QStringList accessibleTexts;
 };
 
 // Polls for a modal message box while it lives, notes what it shows and presses OK, so

@@ -20,11 +20,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "accessibility.h"
 #include "code_page.h"
 #include "errors.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "line_break.h"
+#include "link_label.h"
 #include "open_web_page.h"
 #include "show_message.h"
 #include "web_addresses.h"
@@ -98,15 +100,6 @@ QPushButton* NewButton(QWidget* container, const char* name, const QString& capt
     return button;
 }
 
-bool IsClick(const QWidget* control, const QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease) {
-        return false;
-    }
-    const auto* mouse = static_cast<const QMouseEvent*>(event);
-    return mouse->button() == Qt::LeftButton &&
-           control->rect().contains(mouse->position().toPoint());
-}
-
 // The field's document keeps bare line feeds; the hosts file gets the system's line break
 // where the user sees one.
 std::u16string WithLineBreaks(QString text) {
@@ -120,6 +113,8 @@ frmMain::frmMain(QWidget* parent)
       openWebPage_(OpenWebPage),
       elevatedWriter_(new ElevatedWriter(this)),
       handPointer_(QPixmap(QStringLiteral(":/icons/hand.png")), HandHotSpot.x(), HandHotSpot.y()) {
+    // First: Qt keeps the first accessible interface that it makes for an object.
+    InstallAccessibleInterfaces();
     setWindowTitle(QStringLiteral("Torvane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/globe.png")));
     setFixedSize(TwipsToPixels(7485), TwipsToPixels(1875));
@@ -157,6 +152,11 @@ void frmMain::CreateControls() {
         NewLabel(Frame1, "Label1(1)", QStringLiteral("IP地址:"), TwipsRect(3720, 300, 630, 180));
     Text1 = NewField(Frame1, "Text1", TwipsRect(960, 240, 2500, 315));
     Text2 = NewField(Frame1, "Text2", TwipsRect(4440, 240, 2500, 315));
+    // The captions space and colon the words for the eye; a screen reader says the words.
+    Label1[0]->setBuddy(Text1);
+    Label1[1]->setBuddy(Text2);
+    Text1->setAccessibleName(QStringLiteral("域名"));
+    Text2->setAccessibleName(QStringLiteral("IP地址"));
     Command3 =
         NewButton(Frame1, "Command3", QStringLiteral("关闭"), TwipsRect(5595, 720, 1215, 375));
     Command2 =
@@ -164,8 +164,9 @@ void frmMain::CreateControls() {
     Command1 =
         NewButton(Frame1, "Command1", QStringLiteral("初始化解析"), TwipsRect(240, 720, 1695, 375));
 
-    Label2 = NewLabel(Frame1, "Label2", QStringLiteral("站长常用工具"),
-                      TwipsRect(5400, 1200, 1455, 255));
+    Label2 = Place(new LinkLabel(QStringLiteral("站长常用工具"), Frame1), "Label2",
+                   TwipsRect(5400, 1200, 1455, 255));
+    Label2->setTextFormat(Qt::PlainText);
     QFont linkFont = SongFont();
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
@@ -181,6 +182,11 @@ void frmMain::CreateControls() {
     Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text3->setTabChangesFocus(true);
+    // Tab reaches the field though it is never seen: a screen reader says what typing there
+    // changes.
+    Text3->setAccessibleName(QStringLiteral("初始化解析写入的hosts文本"));
+    Text3->setAccessibleDescription(
+        QStringLiteral("点击“初始化解析”时，这段文字将写入hosts文件，替换其全部内容"));
 
     Command4 =
         NewButton(Frame1, "Command4", QStringLiteral("使用帮助"), TwipsRect(3840, 720, 1695, 375));
@@ -189,6 +195,7 @@ void frmMain::CreateControls() {
     connect(Command2, &QPushButton::clicked, this, &frmMain::Command2Click);
     connect(Command3, &QPushButton::clicked, this, &frmMain::Command3Click);
     connect(Command4, &QPushButton::clicked, this, &frmMain::Command4Click);
+    connect(Label2, &LinkLabel::activated, this, &frmMain::Label2Click);
 }
 
 // The one place that sets the focus order; the layout test pins it.
@@ -202,10 +209,6 @@ void frmMain::SetFocusOrder() {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label2 && event->type() == QEvent::MouseMove) {
         Label2MouseMove();
-        return true;
-    }
-    if (watched == Label2 && IsClick(Label2, event)) {
-        Label2Click();
         return true;
     }
     if (watched == Frame1 && event->type() == QEvent::MouseMove) {

@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace torvane {
 
+class LinkLabel;
+
 // The tool's only window: two fields for the domain and the address, four buttons and the
 // link to the maker's site. It reads its fields, calls the core and shows what comes back.
 class frmMain : public QWidget {
@@ -75,7 +77,7 @@ class frmMain : public QWidget {
     QPushButton* Command3 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;
-    QLabel* Label2 = nullptr;
+    LinkLabel* Label2 = nullptr;
     QPlainTextEdit* Text3 = nullptr;
     QPushButton* Command4 = nullptr;
 };

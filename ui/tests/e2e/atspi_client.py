@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""A small AT-SPI client for the window's end-to-end test: it reads the program's accessible
+tree over the accessibility bus as a screen reader does, and acts on it.
+
+Usage: atspi_client.py COMMAND PID [ARG...]
+  wait-app PID SECONDS          waits until the process PID is on the bus with a window.
+  tree PID                      prints the tree: role, name, description, states, actions.
+  window PID                    prints the role and name of the process's first window.
+  focused PID                   prints role, name and description of the focused object.
+  labels PID NAME               prints the names of the labels of the object named NAME.
+  actions PID ROLE NAME         prints the actions of the object with ROLE and NAME.
+  act PID ROLE NAME ACTION      does ACTION on it.
+  act-and-await-alert PID ROLE NAME ACTION SECONDS
+                                does ACTION on it and waits for a window of the process
+                                with the role alert to be activated, as a screen reader
+                                does before it reads the alert; prints the alert's name
+                                and the names of the labels in it, one a line.
+Fields in a line are separated by a TAB. Exits 1 with a message when what it looks for is not
+there.
+"""
+
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# The action calls of libatspi 2.46 are marked deprecated in favour of ones it does not have yet.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+
+def fail(message):
+    print(f"atspi_client: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def require_application(pid):
+    app = application(pid)
+    if app is None:
+        fail(f"no application with process id {pid} on the accessibility bus")
+    return app
+
+
+def find(pid, role, name):
+    for node in walk(require_application(pid)):
+        if node.get_role_name() == role and node.get_name() == name:
+            return node
+    fail(f"no object with role '{role}' and name '{name}'")
+
+
+def states(node):
+    state_set = node.get_state_set()
+    return [s.value_nick for s in state_set.get_states()]
+
+
+def action_names(node):
+    if "Action" not in node.get_interfaces():
+        return []
+    return [Atspi.Action.get_action_name(node, i) for i in range(Atspi.Action.get_n_actions(node))]
+
+
+def do_action(node, name):
+    names = action_names(node)
+    if name not in names:
+        fail(f"'{node.get_name()}' has no action '{name}' (it has {names})")
+    if not Atspi.Action.do_action(node, names.index(name)):
+        fail(f"the action '{name}' of '{node.get_name()}' failed")
+
+
+def labels_of(node):
+    names = []
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            for i in range(relation.get_n_targets()):
+                names.append(relation.get_target(i).get_name())
+    return names
+
+
+def wait_app(pid, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        app = application(pid)
+        if app is not None and app.get_child_count() > 0:
+            return
+        time.sleep(0.1)
+    fail(f"process {pid} shows no window on the accessibility bus within {seconds}s")
+
+
+def print_tree(pid):
+    def show(node, depth):
+        fields = [node.get_role_name(), node.get_name(), node.get_description(),
+                  ",".join(states(node)), ",".join(action_names(node))]
+        print("  " * depth + "\t".join(fields))
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                show(child, depth + 1)
+
+    show(require_application(pid), 0)
+
+
+def first_window(pid):
+    app = require_application(pid)
+    if app.get_child_count() == 0:
+        fail(f"process {pid} has no window")
+    return app.get_child_at_index(0)
+
+
+def focused(pid):
+    for node in walk(require_application(pid)):
+        if "focused" in states(node):
+            return node
+    fail("no object has the focus")
+
+
+def act_and_await_alert(pid, role, name, action, seconds):
+    target = find(pid, role, name)
+    alerts = []
+
+    def on_activate(event):
+        source = event.source
+        if source.get_process_id() == pid and source.get_role_name() == "alert":
+            alerts.append(source)
+            Atspi.event_quit()
+
+    failed = []
+
+    # An exception in a callback of the loop would not end the loop.
+    def act():
+        try:
+            do_action(target, action)
+        except SystemExit:
+            failed.append(True)
+            Atspi.event_quit()
+            return False
+        GLib.timeout_add(int(seconds * 1000), lambda: Atspi.event_quit() or False)
+        return False
+
+    # The program learns of a new listener through the registry, which takes a moment; a
+    # screen reader has registered long before.
+    listener = Atspi.EventListener.new(on_activate)
+    listener.register("window:activate")
+    GLib.timeout_add(500, act)
+    Atspi.event_main()
+    listener.deregister("window:activate")
+    if failed:
+        sys.exit(1)
+    if not alerts:
+        fail(f"no alert of process {pid} was activated within {seconds}s")
+    alert = alerts[0]
+    print(alert.get_name())
+    for node in walk(alert):
+        if node.get_role_name() == "label":
+            print(node.get_name())
+
+
+def main(argv):
+    if len(argv) < 3:
+        fail(__doc__)
+    command, pid, args = argv[1], int(argv[2]), argv[3:]
+    if command == "wait-app":
+        wait_app(pid, float(args[0]))
+    elif command == "tree":
+        print_tree(pid)
+    elif command == "window":
+        window = first_window(pid)
+        print(f"{window.get_role_name()}\t{window.get_name()}")
+    elif command == "focused":
+        node = focused(pid)
+        print(f"{node.get_role_name()}\t{node.get_name()}\t{node.get_description()}")
+    elif command == "labels":
+        for node in walk(require_application(pid)):
+            if node.get_name() == args[0] and "focusable" in states(node):
+                print("\n".join(labels_of(node)))
+                return
+        fail(f"no focusable object named '{args[0]}'")
+    elif command == "actions":
+        print("\n".join(action_names(find(pid, args[0], args[1]))))
+    elif command == "act":
+        do_action(find(pid, args[0], args[1]), args[2])
+    elif command == "act-and-await-alert":
+        act_and_await_alert(pid, args[0], args[1], args[2], float(args[3]))
+    else:
+        fail(f"unknown command '{command}'")
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# End-to-end test of what a screen reader gets from the built torvane binary over AT-SPI.
+#
+# Runs the window under Xvfb and openbox with a private D-Bus session bus and accessibility bus,
+# inside a private mount namespace with a temporary file bind-mounted over /etc/hosts, and reads
+# it with an AT-SPI client (atspi_client.py) as Orca would: the window's role and name; at every
+# stop of Tab, the focused control's role and name; the labels of the two fields; the site link's
+# role and its press action, which has a stand-in xdg-open record the address; and the message box
+# of an add, pressed through the button's action, activated as an alert that holds its text.
+#
+# Usage: window_atspi_e2e.sh path/to/torvane
+# Needs root for the mount namespace. Exit status: 0 passed, 1 failed, 77 cannot run here (1 when
+# CI is set). TORVANE_E2E_KEEP=1 keeps the tree, the screenshot and the logs also when it passes.
+
+# shellcheck source-path=SCRIPTDIR source=../../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../testsupport/e2e.sh" || exit 1
+set -u
+
+readonly expected_site_url="http://www.velquist.example/"
+readonly wait_seconds=10
+readonly python=/usr/bin/python3 # Debian's, which has the AT-SPI bindings
+client="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/atspi_client.py"
+readonly client
+
+# ---------------------------------------------------------------------------------------------
+# Outside the namespace: check what the test needs, run it in a private mount namespace, and
+# make sure the machine's own hosts file came out untouched.
+if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
+    binary="${1:-}"
+    if [[ -z "$binary" || ! -x "$binary" ]]; then
+        say "FAIL: no executable torvane binary given ('$binary')"
+        exit 1
+    fi
+    [[ "$(id -u)" == 0 ]] || cannot_run "needs root for 'unshare -m' and 'mount --bind'"
+    for tool in unshare mount Xvfb openbox xdotool xdpyinfo import dbus-daemon dbus-send \
+        /usr/libexec/at-spi-bus-launcher "$python"; do
+        command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
+    done
+    "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' \
+        2>/dev/null || cannot_run "the AT-SPI bindings for Python are missing (gir1.2-atspi-2.0, python3-gi)"
+    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here (no CAP_SYS_ADMIN?)"
+    [[ -e /etc/hosts ]] || cannot_run "/etc/hosts does not exist, nothing to bind-mount over"
+
+    hosts_before="$(sha256sum /etc/hosts)"
+    TORVANE_E2E_INSIDE=1 unshare -m --propagation private bash "$0" "$(realpath "$binary")"
+    status=$?
+    if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
+        say "FAIL: the machine's real /etc/hosts changed during the test"
+        status=1
+    fi
+    if ((status == 0)); then say "PASS: $E2E_NAME"; else say "FAIL: $E2E_NAME"; fi
+    exit "$status"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Inside the private mount namespace.
+binary="$1"
+tmp="$(mktemp -d -t torvane-atspi-e2e.XXXXXX)"
+app_pid=
+
+atspi() { "$python" "$client" "$1" "$app_pid" "${@:2}"; }
+
+on_first_failure() {
+    [[ -n "$app_pid" ]] && atspi tree >"$tmp/tree-at-failure.txt" 2>&1
+    screenshot "$tmp/atspi-e2e.png"
+}
+
+cleanup() {
+    local status=$?
+    ((failures > 0)) && status=1
+    stop_started_processes
+    umount /etc/hosts 2>/dev/null
+    if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
+        rm -rf "$tmp"
+    else
+        ((status != 0)) && say "$failures failed checks"
+        say "kept for diagnosis: $tmp (tree.txt: the accessible tree; torvane.log; *.log)"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# --- The hosts file, X, D-Bus and the accessibility bus ----------------------------------------
+hosts="$tmp/hosts"
+printf '# e2e starting content\n' >"$hosts"
+cp "$hosts" "$tmp/hosts.original"
+mount --bind "$hosts" /etc/hosts || give_up "bind-mount a temporary file over /etc/hosts"
+
+mkdir -p "$tmp/bin" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export XDG_RUNTIME_DIR="$tmp/runtime"
+start_xvfb "$tmp"
+start_openbox "$tmp"
+start_session_bus "$tmp"
+start_accessibility_bus "$tmp"
+pass "Xvfb, openbox, a session bus and the accessibility bus run (display $DISPLAY)"
+
+record="$tmp/xdg-open.record"
+cat >"$tmp/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>'$record'
+EOF
+chmod +x "$tmp/bin/xdg-open"
+
+# --- The program, seen on the accessibility bus -------------------------------------------------
+# Qt's bridge joins the bus when a screen reader is said to run; QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+# says so without one.
+env -u WAYLAND_DISPLAY -u BROWSER -u DEFAULT_BROWSER -u QT_SCALE_FACTOR \
+    -u QT_SCREEN_SCALE_FACTORS -u SESSION_MANAGER -u AT_SPI_BUS_ADDRESS \
+    PATH="$tmp/bin:$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$binary" >"$tmp/torvane.log" 2>&1 &
+app_pid=$!
+started_pids+=("$app_pid")
+
+window="$(find_visible_window '^Torvane$' 20)"
+[[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears within 20s"
+atspi wait-app 20 || give_up "the program shows its window on the accessibility bus"
+atspi tree >"$tmp/tree.txt" 2>&1
+timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
+
+tab=$'\t'
+window_seen="$(atspi window)"
+check "the window is a frame named 'Torvane' (got '${window_seen/$tab/ }')" \
+    test "$window_seen" == "frame${tab}Torvane"
+
+# --- Tab, as a screen reader announces it -------------------------------------------------------
+# After start the focus is in the domain field; Tab visits the rest and comes back.
+readonly unseen_name="初始化解析写入的hosts文本"
+stops=(
+    "text${tab}域名"
+    "text${tab}IP地址"
+    "push button${tab}关闭"
+    "push button${tab}增加域名"
+    "push button${tab}初始化解析"
+    "text${tab}${unseen_name}"
+    "push button${tab}使用帮助"
+    "text${tab}域名"
+)
+focused_is() { [[ "$(atspi focused | cut -f 1,2)" == "$1" ]]; }
+for i in "${!stops[@]}"; do
+    ((i > 0)) && xdotool key --clearmodifiers Tab
+    wait_for focused_is "${stops[$i]}"
+    check "stop $i of Tab is '${stops[$i]/$tab/ }' (got '$(atspi focused | cut -f 1,2 | tr '\t' ' ')')" \
+        focused_is "${stops[$i]}"
+done
+
+xdotool key --clearmodifiers Tab Tab Tab Tab Tab
+wait_for focused_is "text${tab}${unseen_name}"
+description="$(atspi focused | cut -f 3)"
+check "the unseen field says that 初始化解析 writes it into the hosts file ('$description')" \
+    grep -q '初始化解析.*hosts' <<<"$description"
+
+check "the domain field is labelled by '域  名:'" test "$(atspi labels 域名)" == "域  名:"
+check "the address field is labelled by 'IP地址:'" test "$(atspi labels IP地址)" == "IP地址:"
+
+# --- The site link ------------------------------------------------------------------------------
+link_actions="$(atspi actions link 站长常用工具)"
+check "站长常用工具 is a link whose one action is Press (got '$link_actions')" \
+    test "$link_actions" == Press
+atspi act link 站长常用工具 Press
+record_has_url() { grep -qxF "$expected_site_url" "$record" 2>/dev/null; }
+wait_for record_has_url
+check "pressing the link runs xdg-open with $expected_site_url (got '$(cat "$record" 2>/dev/null)')" \
+    record_has_url
+
+# --- A message box ------------------------------------------------------------------------------
+# Typed as a user does, into the fields that Tab reaches; the button pressed through its action.
+xdotool key --clearmodifiers Tab Tab
+wait_for focused_is "text${tab}域名"
+xdotool type --delay 30 abc.test
+xdotool key --clearmodifiers Tab
+wait_for focused_is "text${tab}IP地址"
+xdotool type --delay 30 127.0.0.1
+alert="$(atspi act-and-await-alert "push button" 增加域名 Press "$wait_seconds")"
+alert_says() { [[ "$(head -n 1 <<<"$alert")" == Velquist ]] && grep -qxF "$1" <<<"$alert"; }
+check "pressing 增加域名 activates an alert named 'Velquist' that says 增加域名成功! (got '${alert//$'\n'/|}')" \
+    alert_says '增加域名成功!'
+check "the add reached the hosts file" grep -qF $'127.0.0.1\tabc.test' "$hosts"
+screenshot "$tmp/atspi-e2e.png"
+
+xdotool key --clearmodifiers Return
+no_alert() { ! atspi tree | grep -q '^  alert'; }
+check "Return dismisses the box" wait_for no_alert
+
+((failures == 0))
