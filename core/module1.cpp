@@ -139,14 +139,15 @@ std::optional<bool> QuickMatch(const pcre2_code* code, PCRE2_SPTR subject, std::
     struct ContextFree {
         void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
     };
-    thread_local const std::unique_ptr<pcre2_match_context, ContextFree> context = [] {
+    // Only read while matching, so one serves every thread.
+    static const std::unique_ptr<pcre2_match_context, ContextFree> context = [] {
         std::unique_ptr<pcre2_match_context, ContextFree> made(pcre2_match_context_create(nullptr));
         if (made) {
             pcre2_set_match_limit(made.get(), QuickMatchBudget);
         }
         return made;
     }();
-    thread_local MatchData data(pcre2_match_data_create(1, nullptr));
+    const MatchData data(pcre2_match_data_create(1, nullptr));
     if (!context || !data) {
         return std::nullopt;
     }
@@ -184,9 +185,9 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
             return *answer;
         }
     }
-    // One match data block and one workspace a thread, kept between calls.
-    thread_local MatchData data(pcre2_match_data_create(1, nullptr));
-    thread_local std::vector<int> workspace(FirstWorkspace);
+    // Per call: MinGW's runtime can crash when a thread that kept such objects ends.
+    const MatchData data(pcre2_match_data_create(1, nullptr));
+    std::vector<int> workspace(FirstWorkspace);
     if (!data) {
         ThrowMatchError(pattern, PCRE2_ERROR_NOMEMORY);
     }
