@@ -16,9 +16,11 @@ void MessageBoxCatcher::DismissActiveBox() {
     if (box == nullptr) {
         return;
     }
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
     boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                      box->windowModality(), box->parentWidget() != nullptr});
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                      box->windowModality(), box->parentWidget() != nullptr,
+                      ok != nullptr ? ok->text() : QString()});
+    if (ok != nullptr) {
         ok->click();
     } else {
         box->done(0);

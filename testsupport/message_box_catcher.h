@@ -15,6 +15,7 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
     bool hasParent = false;
+    QString okText;  // the OK button's text, as the language's Qt translation has it
 };
 
 // Polls for a modal message box while it lives, notes what it shows and presses OK, so
