@@ -66,7 +66,8 @@ PkexecFailure PkexecFailureOf(int exitCode, QByteArrayView standardError) {
 std::u16string PkexecFailureMessage(int exitCode, QByteArrayView standardError) {
     switch (PkexecFailureOf(exitCode, standardError)) {
         case PkexecFailure::DismissedOrRefused:
-            return u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts 文件没有任何改动。";
+            return u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts "
+                   u"文件没有任何改动。";
         case PkexecFailure::NoAgent:
             return u"无法显示输入密码的对话框：这个桌面会话中没有运行 polkit 身份验证代理。\n"
                    u"启动桌面的 polkit 身份验证代理后再试一次，或者以 root 身份运行 Torvane。\n"
