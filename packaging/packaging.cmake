@@ -128,6 +128,11 @@ if(TORVANE_BUILD_TESTS AND TORVANE_BUILD_UI AND NOT CMAKE_CXX_FLAGS MATCHES "-fs
     add_test(NAME polkit_outcome_e2e
         COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_outcome_e2e.sh
             ${TORVANE_PACKAGE_TEST_DIR} $<TARGET_FILE:elevated_writer_polkit_test>)
-    set_tests_properties(package_checks polkit_e2e polkit_window_e2e polkit_outcome_e2e PROPERTIES
+    # The installed window under weston, a real Wayland compositor.
+    add_test(NAME wayland_window_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/wayland_window_e2e.sh
+            ${TORVANE_PACKAGE_TEST_DIR})
+    set_tests_properties(package_checks polkit_e2e polkit_window_e2e polkit_outcome_e2e
+        wayland_window_e2e PROPERTIES
         FIXTURES_REQUIRED torvane_deb SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
 endif()
