@@ -60,7 +60,7 @@ desktop_list() {
 }
 metainfo_list() { xmllint --xpath "$1" "$metainfo" | sed '/^$/d' | sort; }
 categories=$(desktop_list Categories)
-check "the categories agree ($(echo $categories))" \
+check "the categories agree (${categories//$'\n'/ })" \
     test "$categories" = "$(metainfo_list '//categories/category/text()')"
 keywords=$(desktop_list Keywords)
 check "the keywords agree" \

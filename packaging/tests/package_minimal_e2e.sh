@@ -101,7 +101,7 @@ check "its client area is 499x125 (got $(client_size "$window"))" \
 # FreeType maps the font files that it draws with.
 font_files=$(grep -oE '/usr/share/fonts/[^ ]+' "/proc/$app_pid/maps" | sort -u)
 font_packages=$(xargs -r dpkg -S <<<"$font_files" 2>/dev/null | cut -d: -f1 | sort -u)
-check "it draws with a font that Depends brought ($(echo $font_files))" \
+check "it draws with a font that Depends brought (${font_files//$'\n'/ })" \
     grep -qxF -f <(echo "$fonts_alternative") <<<"$font_packages"
 check "Qt's translations are not there, and the window does without" \
     eval '! grep -q qtbase_ "/proc/$app_pid/maps"'
