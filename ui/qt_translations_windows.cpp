@@ -4,8 +4,9 @@
 
 namespace torvane {
 
-// Not Qt's own folder: that is found relative to Qt6Core.dll's parent folder, outside the
-// program's, where another user may put files; the program runs as administrator.
+// Not the folder that QLibraryInfo names: Qt derives it from its install prefix, which for the
+// shipped program lies outside the program's own folder. The program runs as administrator and
+// reads nothing from folders that it did not bring.
 QString QtTranslationsFolder() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
 }
