@@ -77,7 +77,15 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # The package installs where the build was configured to (scripts/package uses /usr), so the
 # writer's path in the polkit action is the path it is installed at.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip does, which CPack's own stripping (CPACK_STRIP_FILES) does not do
+# fully: it leaves the .comment section.
+set(CPACK_STRIP_FILES OFF)
+if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "packaging: no strip program (CMAKE_STRIP)")
+endif()
+# CPack hands its scripts the variables whose names begin with CPACK_.
+set(CPACK_TORVANE_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${TORVANE_PACKAGING_DIR}/strip_like_debian.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -88,8 +96,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.velquist.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# pkexec starts the writer; polkitd decides, by the action this package installs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, polkitd")
+# pkexec starts the writer; polkitd decides, by the action this package installs. The labels
+# are Chinese: without a font with Chinese glyphs they are drawn as empty boxes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, polkitd, fonts-wqy-microhei | fonts-noto-cjk")
+# Qt's own translations (the OK button of the boxes in the desktop's language) and Qt's
+# Wayland platform, for a Wayland session without an X server. The X11 platform is in
+# libqt6gui6 itself.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
@@ -111,6 +124,19 @@ if(TORVANE_BUILD_TESTS AND TORVANE_BUILD_UI AND NOT CMAKE_CXX_FLAGS MATCHES "-fs
     add_test(NAME polkit_window_e2e
         COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_window_e2e.sh
             ${TORVANE_PACKAGE_TEST_DIR})
-    set_tests_properties(package_checks polkit_e2e polkit_window_e2e PROPERTIES
+    # What the window says for each answer of the real polkit.
+    add_test(NAME polkit_outcome_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_outcome_e2e.sh
+            ${TORVANE_PACKAGE_TEST_DIR} $<TARGET_FILE:elevated_writer_polkit_test>)
+    # The installed window under weston, a real Wayland compositor.
+    add_test(NAME wayland_window_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/wayland_window_e2e.sh
+            ${TORVANE_PACKAGE_TEST_DIR})
+    # apt-get install --no-install-recommends: the window still maps, in the font of Depends.
+    add_test(NAME package_minimal_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/package_minimal_e2e.sh
+            ${TORVANE_PACKAGE_TEST_DIR})
+    set_tests_properties(package_checks polkit_e2e polkit_window_e2e polkit_outcome_e2e
+        wayland_window_e2e package_minimal_e2e PROPERTIES
         FIXTURES_REQUIRED torvane_deb SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
 endif()

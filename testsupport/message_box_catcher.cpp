@@ -30,6 +30,7 @@ void MessageBoxCatcher::DismissActiveBox() {
     if (box == nullptr) {
         return;
     }
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
     ShownBox shown;
     shown.title = box->windowTitle();
     shown.text = box->text();
@@ -37,6 +38,7 @@ void MessageBoxCatcher::DismissActiveBox() {
     shown.buttons = box->standardButtons();
     shown.modality = box->windowModality();
     shown.hasParent = box->parentWidget() != nullptr;
+    shown.okText = ok != nullptr ? ok->text() : QString();
     if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box)) {
         shown.accessibleRole = accessible->role();
         shown.accessibleName = accessible->text(QAccessible::Name);
@@ -44,7 +46,7 @@ void MessageBoxCatcher::DismissActiveBox() {
         CollectStaticTexts(accessible, shown.accessibleTexts);
     }
     boxes_.push_back(shown);
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+    if (ok != nullptr) {
         ok->click();
     } else {
         box->done(0);

@@ -23,6 +23,7 @@ struct ShownBox {
     QString accessibleName;
     QString accessibleValue;
     QStringList accessibleTexts;
+    QString okText;  // the OK button's text, as the language's Qt translation has it
 };
 
 // Polls for a modal message box while it lives, notes what it shows and presses OK, so

@@ -8,16 +8,12 @@
 #include <QProcess>
 
 #include "code_page.h"
+#include "pkexec_failure.h"
 #include "writer_location.h"
 
 namespace torvane {
 
 namespace {
-
-// pkexec's own exit statuses: the user dismissed the dialog (126), or was not authorised or
-// could not authenticate (127). The writer never ran, so nothing was written.
-constexpr int DialogDismissed = 126;
-constexpr int NotAuthorised = 127;
 
 ElevatedOutcome ErrorOutcome(std::u16string text) {
     return {ElevatedOutcome::Kind::Error, std::move(text)};
@@ -77,10 +73,9 @@ void ElevatedWriter::Start(const WriterRequest& request, std::u16string withoutW
     });
     connect(process, &QProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
-                if (exitStatus == QProcess::NormalExit &&
-                    (exitCode == DialogDismissed || exitCode == NotAuthorised)) {
-                    Finish(process, ErrorOutcome(u"没有获得修改 hosts 文件的授权（身份验证被取消"
-                                                 u"或被拒绝），hosts 文件没有任何改动。"));
+                if (exitStatus == QProcess::NormalExit && IsPkexecFailure(exitCode)) {
+                    Finish(process, ErrorOutcome(PkexecFailureMessage(
+                                        exitCode, process->readAllStandardError())));
                     return;
                 }
                 const QByteArray answer = process->readAllStandardOutput();

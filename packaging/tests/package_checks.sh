@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the Debian package the way Debian and the desktops read it: lintian (no errors), the
-# desktop entry with desktop-file-validate, the AppStream metadata with appstreamcli, the
-# polkit action against polkit's DTD and for the writer's path, the control fields, and the
-# files with their owners and modes.
+# Checks the Debian package the way Debian and the desktops read it: lintian (no errors, and
+# none of the hints that the package was built to avoid), the desktop entry with
+# desktop-file-validate and against the AppStream metadata, the AppStream metadata with
+# appstreamcli, the manual page with man's warnings, the polkit action against polkit's DTD
+# and for the writer's path, the control fields, the programs' ELF sections, and the files
+# with their owners and modes.
 #
 # Usage: package_checks.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
 # A missing tool makes it exit 77 (skipped), or fail when CI is set.
@@ -16,12 +18,15 @@ debs=("$folder"/torvane_*.deb)
 [[ -f "${debs[0]}" ]] || { say "FAIL: no torvane_*.deb in '$folder'"; exit 1; }
 ((${#debs[@]} == 1)) || { say "FAIL: more than one torvane_*.deb in '$folder'"; exit 1; }
 deb="${debs[0]}"
-for tool in dpkg-deb lintian desktop-file-validate appstreamcli xmllint; do
+for tool in dpkg-deb lintian desktop-file-validate appstreamcli xmllint readelf man; do
     command -v "$tool" >/dev/null ||
         cannot_run "'$tool' is not installed (scripts/install-deps --test)"
 done
 polkit_dtd=/usr/share/polkit-1/policyconfig-1.dtd
 [[ -f "$polkit_dtd" ]] || cannot_run "$polkit_dtd is missing (package polkitd)"
+
+not_in() { ! grep -qF -e "$2" "$1"; }
+not_line() { ! grep -qxF -e "$2" <<<"$1"; }
 
 tmp="$(mktemp -d -t torvane-package.XXXXXX)"
 trap 'rm -rf "$tmp"' EXIT
@@ -30,16 +35,54 @@ say "checking $deb"
 
 # lintian warns about running as root, which the tests do; its verdict is its exit status.
 say "--- lintian"
-lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges'
+lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' |
+    tee "$tmp/lintian.txt"
 check "lintian finds no error" test "${PIPESTATUS[0]}" -eq 0
+# What Debian's own build (dh_strip) and a complete desktop entry avoid.
+for tag in binary-has-unneeded-section desktop-entry-lacks-keywords-entry; do
+    check "lintian does not say $tag" not_in "$tmp/lintian.txt" "$tag"
+done
 
 say "--- desktop-file-validate"
 check "the desktop entry is valid" \
     desktop-file-validate "$tmp/root/usr/share/applications/torvane.desktop"
 
 say "--- appstreamcli validate"
-check "the AppStream metadata is valid" appstreamcli validate --no-net \
-    "$tmp/root/usr/share/metainfo/example.velquist.torvane.metainfo.xml"
+metainfo="$tmp/root/usr/share/metainfo/example.velquist.torvane.metainfo.xml"
+check "the AppStream metadata is valid" appstreamcli validate --no-net "$metainfo"
+
+say "--- the desktop entry and the AppStream metadata agree"
+desktop="$tmp/root/usr/share/applications/torvane.desktop"
+# desktop_list KEY: the entry's list KEY (Categories, Keywords[zh_CN], ...), one a line, sorted.
+desktop_list() {
+    awk -v key="$1" 'index($0, key "=") == 1 { print substr($0, length(key) + 2) }' "$desktop" |
+        tr ';' '\n' | sed '/^$/d' | sort
+}
+metainfo_list() { xmllint --xpath "$1" "$metainfo" | sed '/^$/d' | sort; }
+categories=$(desktop_list Categories)
+check "the categories agree (${categories//$'\n'/ })" \
+    test "$categories" = "$(metainfo_list '//categories/category/text()')"
+keywords=$(desktop_list Keywords)
+check "the keywords agree" \
+    test "$keywords" = "$(metainfo_list '//keywords/keyword[not(@xml:lang)]/text()')"
+check "the Chinese keywords agree" test "$(desktop_list 'Keywords[zh_CN]')" = \
+    "$(metainfo_list '//keywords/keyword[@xml:lang="zh_CN"]/text()')"
+for word in hosts DNS 域名 解析; do
+    check "the keywords have $word" grep -qxF "$word" <<<"$keywords"
+done
+check "one main category, so the menu shows Torvane once" \
+    test "$(grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' <<<"$categories")" -eq 1
+
+say "--- the manual page"
+manual="$tmp/root/usr/share/man/man1/torvane.1.gz"
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" >"$tmp/manual.txt" \
+    2>"$tmp/manual.err"
+cat "$tmp/manual.err"
+check "man renders it without warnings" test ! -s "$tmp/manual.err"
+for part in 域名 IP地址 增加域名 初始化解析 使用帮助 关闭 站长常用工具 \
+    /usr/libexec/torvane/torvane-hosts-write /etc/hosts.torvane-recovery "EXIT STATUS"; do
+    check "it documents $part" grep -qF "$part" "$tmp/manual.txt"
+done
 
 say "--- polkit action"
 policy="$tmp/root/usr/share/polkit-1/actions/example.velquist.torvane.policy"
@@ -57,7 +100,23 @@ say "Depends: $depends"
 for needed in pkexec polkitd libc6 libpcre2-16-0 libqt6widgets6; do
     check "Depends names $needed" grep -qE "(^|, )$needed( |,|$)" <<<"$depends"
 done
+# The labels need a font with Chinese glyphs; apt takes the first of the alternatives.
+check "Depends brings a font with Chinese glyphs" \
+    grep -qE '(^|, )fonts-wqy-microhei \| fonts-noto-cjk(,|$)' <<<"$depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+say "Recommends: $recommends"
+for recommended in qt6-translations-l10n qt6-wayland; do
+    check "Recommends names $recommended" grep -qE "(^|, )$recommended(,|$)" <<<"$recommends"
+done
 check "the package is torvane" test "$(dpkg-deb -f "$deb" Package)" = torvane
+
+say "--- the programs, stripped as dh_strip does"
+for program in usr/bin/torvane usr/libexec/torvane/torvane-hosts-write; do
+    sections=$(readelf -SW "$tmp/root/$program" | awk '$1 ~ /^\[/ { print ($1 == "[" ? $3 : $2) }')
+    check "$program has no .comment section" not_line "$sections" .comment
+    check "$program has no symbol table" not_line "$sections" .symtab
+    check "$program keeps its build ID" grep -qxF .note.gnu.build-id <<<"$sections"
+done
 
 say "--- files"
 # Mode, owner and path of every file, as dpkg will install them.

@@ -7,7 +7,11 @@
 # runs pkexec with the installed writer:
 #   - a polkit rule allows the action: the add's message box shows and the hosts file gains
 #     exactly the mapping line;
-#   - a rule refuses it: the error box shows and the hosts file is unchanged.
+#   - a rule refuses it: the error box shows and the hosts file is unchanged;
+#   - no rule and no authentication agent (none runs here): the error box that says that no
+#     password dialog could show, and the hosts file is unchanged.
+# The session is Chinese (LANG=zh_CN.UTF-8): the window loads Qt's Chinese translation, so
+# the boxes' button reads 确定; a second start in an English session loads none (OK).
 #
 # Usage: polkit_window_e2e.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
 # Needs root. Where it cannot run it exits 77 (skipped), or fails when CI is set.
@@ -127,7 +131,7 @@ HOME="$scratch/wm-home" start_openbox "$scratch"
 # polkit_run_as_user starts it as a desktop would: a clean environment, no terminal, so that
 # pkexec asks polkitd and no text agent.
 polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home" \
-    XDG_RUNTIME_DIR="$user_runtime" QT_QPA_PLATFORM=xcb /usr/bin/torvane \
+    XDG_RUNTIME_DIR="$user_runtime" LANG=zh_CN.UTF-8 /usr/bin/torvane \
     >"$scratch/torvane.log" 2>&1 &
 launcher_pid=$!
 started_pids+=("$launcher_pid")
@@ -145,6 +149,12 @@ check "the window's process ($app_pid) runs as $POLKIT_TEST_USER (got '$app_user
 app_exe=$(readlink "/proc/$app_pid/exe")
 check "the window's process is the installed /usr/bin/torvane (got '$app_exe')" \
     test "$app_exe" == /usr/bin/torvane
+
+# Qt reads its translation by mapping the file; so does FreeType a font.
+readonly zh_translation=/usr/share/qt6/translations/qtbase_zh_CN.qm
+maps() { grep -qF -e "$2" "/proc/$1/maps"; }
+check "in a Chinese session the window loads Qt's Chinese translation ($zh_translation)" \
+    maps "$app_pid" "$zh_translation"
 
 # Client coordinates of the controls, as in ui/tests/e2e/window_e2e.sh: Frame1 sits at (8, 8).
 # No "mousemove --sync": it waits for the pointer to move, which it does not when it is
@@ -231,6 +241,28 @@ if [[ -n "$box" ]]; then
 fi
 check "the hosts file is unchanged" hosts_is "$initial_hosts$added_line"
 
+# --- 3. No rule and no authentication agent: no password dialog could show -------------------
+say "--- no rule, no authentication agent"
+polkit_remove_rule 50-torvane-window-e2e
+polkit_restart_polkitd || give_up "restarting polkitd"
+timeout 5 xdotool windowactivate --sync "$window"
+click_command2
+
+box=$(find_visible_window '^Velquist$')
+check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+if [[ -n "$box" ]]; then
+    no_dialog_size=$(client_size "$box")
+    check "it is the error box, with the Critical icon ($no_dialog_size)" \
+        wait_for captured_with_icon "$box" "$scratch/no-agent-box.png"
+    # Its own text, longer than the refusal's: three lines (what happened, what would help,
+    # nothing changed) where the refusal has one.
+    check "it is not the refusal's box ($no_dialog_size; refused: $error_size)" \
+        test "$no_dialog_size" != "$error_size"
+    screenshot "$scratch/no-agent.png"
+    dismiss_box "$box"
+fi
+check "the hosts file is unchanged" hosts_is "$initial_hosts$added_line"
+
 # --- Close ---------------------------------------------------------------------------------------
 timeout 5 xdotool windowactivate --sync "$window"
 click_command3
@@ -241,5 +273,32 @@ if wait_for process_ended "$launcher_pid"; then
 else
     fail "clicking 关闭 ends the program"
 fi
+
+# --- An English session: Qt's own English ----------------------------------------------------
+say "--- an English session"
+polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home" \
+    XDG_RUNTIME_DIR="$user_runtime" LANG=en_US.UTF-8 /usr/bin/torvane \
+    >"$scratch/torvane-en.log" 2>&1 &
+launcher_pid=$!
+started_pids+=("$launcher_pid")
+window=$(find_visible_window '^Torvane$')
+[[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears"
+app_pid=$(xdotool getwindowpid "$window")
+check "in an English session the window loads no Chinese translation" \
+    eval '! maps "$app_pid" qtbase_zh'
+timeout 5 xdotool windowactivate --sync "$window"
+click_text1
+xdotool key --clearmodifiers ctrl+a BackSpace
+click_command2 # an empty domain: the message box of the add's first check
+box=$(find_visible_window '^Velquist$')
+check "a box titled 'Velquist' appears" test -n "$box"
+if [[ -n "$box" ]]; then
+    wait_for captured_painted "$box" "$scratch/english-box.png"
+    screenshot "$scratch/english.png"
+    dismiss_box "$box"
+fi
+timeout 5 xdotool windowactivate --sync "$window"
+click_command3
+check "clicking 关闭 ends the program" wait_for process_ended "$launcher_pid"
 
 ((failures == 0))

@@ -54,6 +54,16 @@ if(EXISTS "${TORVANE_STYLE_PLUGIN}")
     torvane_ship("${TORVANE_STYLE_PLUGIN}" styles)
 endif()
 
+# Qt's Chinese translation, which makes the boxes' OK button 确定 on a Chinese Windows: from
+# Debian's qt6-translations-l10n, the same Qt version as the prefix (a .qm file is the same on
+# every platform). The program looks for it in translations\ beside itself.
+set(TORVANE_QT_TRANSLATION /usr/share/qt6/translations/qtbase_zh_CN.qm)
+if(NOT EXISTS "${TORVANE_QT_TRANSLATION}")
+    message(FATAL_ERROR "windows_packaging: ${TORVANE_QT_TRANSLATION} is missing "
+                        "(Debian package qt6-translations-l10n; scripts/install-deps --test)")
+endif()
+install(FILES "${TORVANE_QT_TRANSLATION}" DESTINATION translations)
+
 # libstdc++ and libgcc are linked as DLLs, and the Qt DLLs need winpthread.
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}

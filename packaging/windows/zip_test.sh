@@ -111,6 +111,8 @@ check "every DLL beside torvane.exe is imported by a shipped file (unused: ${unu
 check "no test library ships (Qt6Test.dll)" test -z "$(grep -x 'qt6test.dll' <<<"$shipped_names")"
 check "the windows platform plugin ships as platforms/qwindows.dll" \
     test -f "$app_dir/platforms/qwindows.dll"
+check "Qt's Chinese translation ships as translations/qtbase_zh_CN.qm" \
+    test -f "$app_dir/translations/qtbase_zh_CN.qm"
 
 # --- X server and window manager ------------------------------------------------------------------
 start_xvfb "$tmp"

@@ -30,8 +30,8 @@ class FrmMainRightsTest : public torvane::testsupport::WindowFixture {
     void addIsHandedToTheWriterAndItsMessageShown();
     void resetIsHandedToTheWriterAndShowsNothing();
     void windowTakesNoInputWhileTheWriterRuns();
-    void refusedOrDismissedDialogSaysNothingWasWritten_data();
-    void refusedOrDismissedDialogSaysNothingWasWritten();
+    void pkexecFailureSaysWhyAndThatNothingWasWritten_data();
+    void pkexecFailureSaysWhyAndThatNothingWasWritten();
     void missingPkexecSaysRootRightsAreNeeded();
 
   private:
@@ -121,21 +121,90 @@ void FrmMainRightsTest::windowTakesNoInputWhileTheWriterRuns() {
     QCOMPARE(catcher.Boxes().size(), 1u);
 }
 
-void FrmMainRightsTest::refusedOrDismissedDialogSaysNothingWasWritten_data() {
+// pkexec's exit status and its own words on standard error (polkit 122), as the polkit tests
+// see them from the real one.
+void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten_data() {
     QTest::addColumn<int>("status");
-    QTest::newRow("dismissed") << 126;
-    QTest::newRow("not authorised") << 127;
+    QTest::addColumn<QByteArray>("standardError");
+    QTest::addColumn<QStringList>("says");
+    const QStringList refused{QStringLiteral("身份验证被取消或被拒绝")};
+    const QStringList noAgent{QStringLiteral("无法显示输入密码的对话框"),
+                              QStringLiteral("polkit 身份验证代理"),
+                              QStringLiteral("以 root 身份运行 Torvane")};
+    const QStringList noPolkit{QStringLiteral("无法显示输入密码的对话框"),
+                               QStringLiteral("polkit 服务"),
+                               QStringLiteral("以 root 身份运行 Torvane")};
+    QTest::newRow("dismissed")
+        << 126 << QByteArray("Error executing command as another user: Request dismissed\n")
+        << refused;
+    QTest::newRow("dismissed, nothing said") << 126 << QByteArray() << refused;
+    QTest::newRow("not authorised")
+        << 127
+        << QByteArray(
+               "Error executing command as another user: Not authorized\n\n"
+               "This incident has been reported.\n")
+        << refused;
+    QTest::newRow("no agent, no terminal for a text agent")
+        << 127
+        << QByteArray(
+               "Error creating textual authentication agent: Error opening current "
+               "controlling terminal for the process (`/dev/tty'): No such device or "
+               "address\n")
+        << noAgent;
+    QTest::newRow("no agent, internal agent disabled")
+        << 127
+        << QByteArray("Error executing command as another user: No authentication agent found.\n")
+        << noAgent;
+    QTest::newRow("no agent, text agent not registered")
+        << 127
+        << QByteArray(
+               "Error registering local authentication agent: GDBus.Error:"
+               "org.freedesktop.PolicyKit1.Error.Failed: An authentication agent already "
+               "exists for the given subject\n")
+        << noAgent;
+    QTest::newRow("no system bus")
+        << 127
+        << QByteArray(
+               "Error getting authority: Error initializing authority: Could not "
+               "connect: No such file or directory\n")
+        << noPolkit;
+    QTest::newRow("polkitd not answering")
+        << 127
+        << QByteArray(
+               "Error checking for authorization example.velquist.torvane.write-hosts: "
+               "GDBus.Error:org.freedesktop.DBus.Error.NoReply: Message recipient "
+               "disconnected from message bus without replying\n")
+        << noPolkit;
+    QTest::newRow("pkexec's own error is quoted")
+        << 127 << QByteArray("\npkexec must be setuid root\n")
+        << QStringList{QStringLiteral("退出状态 127"),
+                       QStringLiteral("：pkexec must be setuid root\n")};
+    QTest::newRow("pkexec's own error, nothing said")
+        << 127 << QByteArray() << QStringList{QStringLiteral("没有说明原因")};
 }
 
-void FrmMainRightsTest::refusedOrDismissedDialogSaysNothingWasWritten() {
+void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten() {
     QFETCH(int, status);
-    UseSystemHostsFile(FakePkexec("exit " + QByteArray::number(status)));
+    QFETCH(QByteArray, standardError);
+    QFETCH(QStringList, says);
+    QFile said(folder_->filePath(QStringLiteral("said")));
+    QVERIFY(said.open(QIODevice::WriteOnly));
+    said.write(standardError);
+    said.close();
+    UseSystemHostsFile(FakePkexec("cat '" + said.fileName().toUtf8() + "' >&2\nexit " +
+                                  QByteArray::number(status)));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(catcher.Boxes().size(), 1u);
+    const QString text = catcher.Boxes().front().text;
     QCOMPARE(catcher.Boxes().front().icon, QMessageBox::Critical);
-    QVERIFY2(catcher.Boxes().front().text.contains(QStringLiteral("没有任何改动")),
-             qPrintable(catcher.Boxes().front().text));
+    for (const QString& part : says) {
+        QVERIFY2(text.contains(part), qPrintable(text));
+    }
+    QVERIFY2(text.endsWith(QStringLiteral("hosts 文件没有任何改动。")), qPrintable(text));
+    // One case's words never show in another's.
+    QCOMPARE(text.contains(QStringLiteral("取消")),
+             says.contains(QStringLiteral("身份验证被取消或被拒绝")));
     QCOMPARE(ReadFileBytes(QStringLiteral("/etc/hosts")), hostsBefore_);
 }
 

@@ -1,0 +1,26 @@
+#include <QByteArray>
+#include <QtGlobal>
+
+#include "qt_platform.h"
+
+namespace torvane {
+
+namespace {
+constexpr char PlatformVariable[] = "QT_QPA_PLATFORM";
+}  // namespace
+
+StartupPlatform::StartupPlatform() {
+    if (qEnvironmentVariableIsEmpty(PlatformVariable) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        // Qt tries them in this order and takes the first that connects.
+        chosen_ = qputenv(PlatformVariable, QByteArrayLiteral("xcb;wayland"));
+    }
+}
+
+void StartupPlatform::Release() {
+    if (chosen_) {
+        qunsetenv(PlatformVariable);
+        chosen_ = false;
+    }
+}
+
+}  // namespace torvane

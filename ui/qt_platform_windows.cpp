@@ -1,0 +1,10 @@
+#include "qt_platform.h"
+
+namespace torvane {
+
+// Windows has one platform.
+StartupPlatform::StartupPlatform() = default;
+
+void StartupPlatform::Release() {}
+
+}  // namespace torvane
