@@ -49,7 +49,7 @@ readonly socket=torvane-wayland
 readonly initial_hosts=$'# wayland window e2e\n127.0.0.1\tlocalhost\n'
 readonly map_domain=wayland-window.example.test
 readonly map_address=192.0.2.10
-readonly added_line="$map_address"$'\t'"$map_domain"$'\r\n'
+readonly added_line="$map_address"$'\t'"$map_domain"$'\n'
 readonly site_url="http://www.velquist.example/"
 readonly help_url="http://www.velquist.example/tool/Host.htm"
 # The client area of the fixed window at 96 dpi, and the border that Qt's own title bar
@@ -305,7 +305,7 @@ xdotool type --delay 30 "$map_address"
 click_command2
 box_shown() { toplevel_views Velquist | grep -q "^$app_pid "; }
 check "weston shows a box 'Velquist' of the window's process" wait_for box_shown
-check "the hosts file is the old content plus '$map_address<TAB>$map_domain<CR><LF>'" \
+check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
     hosts_is "$initial_hosts$added_line"
 compositor_screenshot added.png
 xdotool key --clearmodifiers Return

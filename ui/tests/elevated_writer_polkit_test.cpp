@@ -68,7 +68,7 @@ void ElevatedWriterPolkitTest::allowedAddIsWritten() {
     QVERIFY(outcome.has_value());
     QCOMPARE(outcome->kind, torvane::ElevatedOutcome::Kind::Message);
     QCOMPARE(QString::fromStdU16String(outcome->text), QStringLiteral("增加域名成功!"));
-    QCOMPARE(Hosts(), hostsBefore_ + "192.0.2.9\tpolkit-outcome.example.test\r\n");
+    QCOMPARE(Hosts(), hostsBefore_ + "192.0.2.9\tpolkit-outcome.example.test\n");
 }
 
 void ElevatedWriterPolkitTest::refusedAddSaysRefused() {
