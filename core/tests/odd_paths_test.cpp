@@ -167,53 +167,55 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(param.param) == Operation::Add ? "Add" : "Reset");
     });
 
-class ProtectedFileTest : public MountTest {};
+// A hosts file on a tmpfs of the test's own with an inode flag that binds root too, taken off
+// again when the test ends.
+class ProtectedFileTest : public MountTest {
+  protected:
+    void Protect(int flag) {
+        ASSERT_EQ(::geteuid(), 0u) << "needs root to set a file's protection flags";
+        const std::string fs = dir_.File("fs");
+        mounts_.Tmpfs(fs, "1m");
+        hosts_ = fs + "/hosts";
+        WriteBytes(hosts_, "old\n");
+        fd_ = ::open(hosts_.c_str(), O_RDONLY);
+        ASSERT_EQ(::ioctl(fd_, FS_IOC_GETFLAGS, &flags_), 0);
+        flags_ |= flag;
+        ASSERT_EQ(::ioctl(fd_, FS_IOC_SETFLAGS, &flags_), 0) << std::strerror(errno);
+        flag_ = flag;
+    }
+    void TearDown() override {
+        if (fd_ >= 0) {
+            flags_ &= ~flag_;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+            ::close(fd_);
+        }
+    }
+
+    std::string hosts_;
+    int fd_ = -1;
+    int flags_ = 0;
+    int flag_ = 0;
+};
 
 // Root is refused an immutable file: telling it to run as root would send the user in circles.
 TEST_F(ProtectedFileTest, RootIsToldTheFileIsProtectedNotToRunAsRoot) {
-    ASSERT_EQ(::geteuid(), 0u) << "needs root to make a file immutable";
-    const std::string fs = dir_.File("fs");
-    mounts_.Tmpfs(fs, "1m");
-    const std::string hosts = fs + "/hosts";
-    WriteBytes(hosts, "old\n");
-    const int fd = ::open(hosts.c_str(), O_RDONLY);
-    int flags = 0;
-    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
-    flags |= FS_IMMUTABLE_FL;
-    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
-
+    ASSERT_NO_FATAL_FAILURE(Protect(FS_IMMUTABLE_FL));
     for (const Operation operation : {Operation::Add, Operation::Reset}) {
-        const std::string message = RunOperation(operation, hosts);
+        const std::string message = RunOperation(operation, hosts_);
         EXPECT_TRUE(Contains(message, "受到保护")) << message;
         EXPECT_FALSE(Contains(message, "请以管理员或 root 身份运行")) << message;
     }
-    EXPECT_EQ(ReadBytes(hosts), "old\n");
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    ::close(fd);
+    EXPECT_EQ(ReadBytes(hosts_), "old\n");
 }
 
 // An append-only file takes adds, which only ever append; a reset cannot rewrite it and says
 // that the file is protected.
 TEST_F(ProtectedFileTest, AppendOnlyFileTakesAddsAndRefusesResets) {
-    ASSERT_EQ(::geteuid(), 0u) << "needs root to make a file append-only";
-    const std::string fs = dir_.File("fs");
-    mounts_.Tmpfs(fs, "1m");
-    const std::string hosts = fs + "/hosts";
-    WriteBytes(hosts, "old\n");
-    const int fd = ::open(hosts.c_str(), O_RDONLY);
-    int flags = 0;
-    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
-    flags |= FS_APPEND_FL;
-    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
-
-    EXPECT_EQ(RunOperation(Operation::Add, hosts), "");
-    const std::string message = RunOperation(Operation::Reset, hosts);
+    ASSERT_NO_FATAL_FAILURE(Protect(FS_APPEND_FL));
+    EXPECT_EQ(RunOperation(Operation::Add, hosts_), "");
+    const std::string message = RunOperation(Operation::Reset, hosts_);
     EXPECT_TRUE(Contains(message, "受到保护")) << message;
-    EXPECT_EQ(ReadBytes(hosts), "old\n1.2.3.4\tabc.test\n");
-    flags &= ~FS_APPEND_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    ::close(fd);
+    EXPECT_EQ(ReadBytes(hosts_), "old\n1.2.3.4\tabc.test\n");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -176,12 +177,26 @@ class WriterProgramTest : public ::testing::Test {
 
     WriterRun RunWriterOn(const std::string& input, const std::vector<std::string>& args = {},
                           const std::vector<std::string>& wrapper = {}) {
-        const std::string output = File("answer");
+        const pid_t pid = StartWriter(
+            [&](posix_spawn_file_actions_t* actions) {
+                posix_spawn_file_actions_addopen(actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+            },
+            args, wrapper);
+        return WaitForWriter(pid);
+    }
+
+    // Starts the writer, behind the wrapper command if one is given (found on PATH), with its
+    // standard input as `input` sets it, its answer going to the file Answer() and no other
+    // descriptor of this process. Returns its process, or -1 having failed the test.
+    pid_t StartWriter(const std::function<void(posix_spawn_file_actions_t*)>& input,
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& wrapper) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+        input(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Answer().c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         std::vector<std::string> words = wrapper;
         words.push_back(TORVANE_WRITER_BUILD_PATH);
         words.insert(words.end(), args.begin(), args.end());
@@ -193,18 +208,27 @@ class WriterProgramTest : public ::testing::Test {
         pid_t pid = 0;
         const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        WriterRun run;
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+            return -1;
+        }
+        return pid;
+    }
+
+    WriterRun WaitForWriter(pid_t pid) {
+        WriterRun run;
+        if (pid < 0) {
             return run;
         }
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.output = ReadBytes(output);
+        run.output = ReadBytes(Answer());
         return run;
     }
+
+    std::string Answer() const { return File("answer"); }
 
     std::string dir_;
     bool mounted_ = false;
@@ -373,26 +397,14 @@ TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsAreLiftedBeforeTheRequest
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
     int input[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    const std::string output = File("answer");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Only the standard descriptors, so that the few allowed are enough to load the program.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    std::vector<std::string> words = {"prlimit", "--cpu=1", "--nofile=4:4096", "--",
-                                      TORVANE_WRITER_BUILD_PATH};
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Only the standard descriptors are passed on, so the few allowed are enough to load it.
+    const pid_t pid = StartWriter(
+        [&](posix_spawn_file_actions_t* actions) {
+            posix_spawn_file_actions_adddup2(actions, input[0], STDIN_FILENO);
+        },
+        {}, {"prlimit", "--cpu=1", "--nofile=4:4096", "--"});
     ::close(input[0]);
-    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+    ASSERT_GE(pid, 0);
 
     const std::string cpu = MayRaiseLimits() ? "unlimited" : "1";
     bool lifted = false;
@@ -412,10 +424,8 @@ TEST_F(WriterProgramTest, CallersCpuAndDescriptorLimitsAreLiftedBeforeTheRequest
     EXPECT_EQ(::write(input[1], request.data(), request.size()),
               static_cast<ssize_t>(request.size()));
     ::close(input[1]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(output);
+    const WriterRun run = WaitForWriter(pid);
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Hosts(), OldHosts + "192.0.2.1\tabcd.com\n");
 }
 
