@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # What the end-to-end shell tests share: reporting checks, waiting with a bound, the rule for a
-# test that cannot run here, an X server with a window manager, finding windows, screenshots,
-# and ending what a test started. A test script sources it near its top, by its own path:
+# test that cannot run here, a private mount namespace around a test, an X server with a window
+# manager, finding windows and clicking the window's controls, screenshots, a stand-in URL
+# handler, and ending what a test started. A test script sources it near its top, by its own path:
 #   source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 # It defines functions and the variables below and starts nothing, so sourcing it again (a test
 # that sources another test's file that sources this one) changes nothing.
@@ -37,6 +38,21 @@
 #                          waits itself gets a timeout of its own (timeout 5 xdotool ...), so
 #                          that no test ever hangs.
 #   process_ended PID      succeeds when the process PID runs no longer.
+#   check_ends_with_status_0 PID WHAT
+#                          waits for the script's background process PID to end and checks
+#                          "WHAT with status 0"; fails "WHAT within wait_seconds" when it does not
+#                          end. Succeeds when the process has ended, whatever its status.
+#
+# A private mount namespace, for a test of the built binary with a file of its own over /etc/hosts
+#   run_in_hosts_namespace SCRIPT BINARY [TOOL...]
+#                          fails when BINARY is no executable; cannot_run when the script does
+#                          not run as root, a TOOL (or unshare, mount) is missing, 'unshare -m' is
+#                          refused or there is no /etc/hosts to bind-mount over. Then runs
+#                          "TORVANE_E2E_INSIDE=1 bash SCRIPT BINARY" (BINARY's full path) in a new
+#                          mount and UTS namespace (unshare -m -u: its mounts and its host name
+#                          its own), fails when the machine's /etc/hosts changed or files appeared
+#                          beside it, prints "PASS: E2E_NAME" or "FAIL: E2E_NAME" and exits with
+#                          the test's status.
 #
 # X server and window manager
 #   start_xvfb FOLDER [ARG...]
@@ -80,6 +96,20 @@
 #                          succeeds when no visible window's name matches PATTERN.
 #   window_viewable ID     succeeds when the window ID is mapped and viewable.
 #   client_size ID         prints the size of the window ID without its frame, as WIDTHxHEIGHT.
+#
+# The window's controls, where the window's layout puts them. The script defines click_at X Y,
+# a click at X, Y inside Frame1 (which sits at 8, 8 in the client area), and these click the
+# middle of a control through it:
+#   click_text1 (域名), click_text2 (IP地址), click_command1 (初始化解析),
+#   click_command2 (增加域名), click_command3 (关闭), click_command4 (使用帮助),
+#   click_label2 (站长常用工具).
+#   type_mapping DOMAIN ADDRESS
+#                          clicks into the two fields and types DOMAIN and ADDRESS.
+#
+# A stand-in for the desktop's URL handler
+#   write_url_recorder FILE RECORD
+#                          writes FILE, an executable shell script (mode 755) to put first on PATH
+#                          as xdg-open: it appends its arguments as one line to RECORD.
 #
 # Ending what the test started
 #   stop_started_processes kills every process in started_pids, then waits for each.
@@ -149,6 +179,56 @@ wait_for() {
 }
 
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+check_ends_with_status_0() {
+    local pid="$1" what="$2" status
+    if wait_for process_ended "$pid"; then
+        wait "$pid"
+        status=$?
+        check "$what with status 0 (got $status)" test "$status" == 0
+    else
+        fail "$what within ${wait_seconds:-10}s"
+        return 1
+    fi
+}
+
+# --- A private mount namespace around the test ------------------------------------------------
+run_in_hosts_namespace() {
+    local script="$1" binary="$2"
+    shift 2
+    if [[ -z "$binary" || ! -x "$binary" ]]; then
+        say "FAIL: no executable torvane binary given ('$binary')"
+        exit 1
+    fi
+    [[ "$(id -u)" == 0 ]] || cannot_run "needs root for 'unshare -m' and 'mount --bind'"
+    local tool
+    for tool in unshare mount "$@"; do
+        command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
+    done
+    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here (no CAP_SYS_ADMIN?)"
+    [[ -e /etc/hosts ]] || cannot_run "/etc/hosts does not exist, nothing to bind-mount over"
+
+    local hosts_before names_before status
+    hosts_before="$(sha256sum /etc/hosts)"
+    names_before="$(e2e_hosts_names_in_etc)"
+
+    TORVANE_E2E_INSIDE=1 unshare -m -u --propagation private bash "$script" "$(realpath "$binary")"
+    status=$?
+
+    if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
+        say "FAIL: the machine's real /etc/hosts changed during the test"
+        status=1
+    elif [[ "$(e2e_hosts_names_in_etc)" != "$names_before" ]]; then
+        say "FAIL: the test left files beside the real /etc/hosts"
+        status=1
+    else
+        say "ok: the machine's real /etc/hosts is unchanged"
+    fi
+    if ((status == 0)); then say "PASS: $E2E_NAME"; else say "FAIL: $E2E_NAME"; fi
+    exit "$status"
+}
+
+e2e_hosts_names_in_etc() { find /etc -maxdepth 1 -iname '*hosts*' | sort; }
 
 # --- X server and window manager ------------------------------------------------------------
 start_xvfb() {
@@ -242,6 +322,31 @@ window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewab
 
 client_size() {
     xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+
+# --- The window's controls --------------------------------------------------------------------
+click_text1() { click_at $((64 + 83)) $((16 + 10)); }
+click_text2() { click_at $((296 + 83)) $((16 + 10)); }
+click_command1() { click_at $((16 + 56)) $((48 + 12)); }
+click_command2() { click_at $((136 + 56)) $((48 + 12)); }
+click_command3() { click_at $((373 + 40)) $((48 + 12)); }
+click_command4() { click_at $((256 + 56)) $((48 + 12)); }
+click_label2() { click_at $((360 + 48)) $((80 + 8)); }
+
+type_mapping() {
+    click_text1
+    xdotool type --delay 30 "$1"
+    click_text2
+    xdotool type --delay 30 "$2"
+}
+
+# --- A stand-in URL handler -------------------------------------------------------------------
+write_url_recorder() {
+    cat >"$1" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>'$2'
+EOF
+    chmod 755 "$1"
 }
 
 # --- Ending what the test started -----------------------------------------------------------

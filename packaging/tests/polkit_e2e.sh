@@ -23,7 +23,10 @@
 #   polkit_isolate_system SCRATCH; polkit_start_system_bus; polkit_add_test_user;
 #   polkit_install_package DEB; polkit_install_rule NAME JS; polkit_start_polkitd; ...
 #   polkit_stop_all
-# and polkit_mount_hosts FILE, polkit_run_as_user CMD... as the test needs.
+# and polkit_mount_hosts FILE, polkit_run_as_user CMD... as the test needs. Or, in one step
+# each, polkit_set_up_system SCRATCH DEB [RULE] in place of the first six, and
+# polkit_mount_fresh_hosts TEXT WHAT for a root-owned hosts file; polkit_hosts_is TEXT checks
+# what /etc/hosts holds.
 
 # shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
@@ -143,6 +146,51 @@ polkit_mount_hosts() {
     mount --bind "$1" /etc/hosts
 }
 
+# polkit_set_up_system SCRATCH DEB [RULE]: the namespace's system as the tests build on it:
+# /etc, /usr, /var and /run/dbus isolated, the system bus, the test user, the package DEB
+# installed and polkitd running; with RULE, polkitd has read a rules file RULE that allows the
+# action to the test user. Gives up at the first step that fails.
+polkit_set_up_system() {
+    local scratch="$1" deb="$2" rule="${3:-}"
+    polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
+    polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
+    polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
+    polkit_install_package "$deb" || give_up "installing $deb"
+    if [[ -n "$rule" ]]; then
+        polkit_install_rule "$rule" "$(polkit_rule_for_test_user polkit.Result.YES)"
+        polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
+        pass "the package is installed in the namespace, polkitd runs with a rule that allows"
+    else
+        polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
+        pass "the package is installed in the namespace, polkitd runs"
+    fi
+}
+
+# polkit_mount_fresh_hosts TEXT WHAT: a fresh root-owned 0644 file SCRATCH/hosts that holds
+# TEXT, bind-mounted over /etc/hosts in place of any such file before: the test user may read
+# it and not write it, so only a writer running as root can change it. Gives up, saying that
+# the test is not WHAT (such as "starting the window"), when /etc/hosts is not that file.
+polkit_mount_fresh_hosts() {
+    local hosts="$POLKIT_SCRATCH/hosts"
+    umount /etc/hosts 2>/dev/null
+    printf '%s' "$1" >"$hosts"
+    chown root:root "$hosts"
+    chmod 0644 "$hosts"
+    polkit_mount_hosts "$hosts" || give_up "bind mount over /etc/hosts"
+    [[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$hosts")" ]] ||
+        give_up "/etc/hosts is not the test's file; not $2"
+}
+
+# polkit_hosts_is TEXT: /etc/hosts holds exactly TEXT, byte for byte; when not, prints what it
+# holds.
+polkit_hosts_is() {
+    [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
+        say "  /etc/hosts holds:"
+        od -c /etc/hosts | sed 's/^/    /'
+        return 1
+    }
+}
+
 # Runs a command as the test user with a clean environment and no controlling terminal, as a
 # desktop's program would start pkexec: with a terminal pkexec would ask for a password on it
 # instead of failing without an agent, and it refuses a SHELL it does not know.
@@ -221,26 +269,7 @@ readonly add_request='3:add,23:polkit-e2e.example.test,9:192.0.2.7,'
 readonly added_line=$'192.0.2.7\tpolkit-e2e.example.test\n'
 readonly added_answer='7:message,19:增加域名成功!,'
 
-# A fresh root-owned hosts file over /etc/hosts, which the test user cannot write: only a
-# writer running as root can change it.
-fresh_hosts() {
-    local hosts="$POLKIT_SCRATCH/hosts"
-    umount /etc/hosts 2>/dev/null
-    printf '%s' "$initial_hosts" >"$hosts"
-    chown root:root "$hosts"
-    chmod 0644 "$hosts"
-    polkit_mount_hosts "$hosts" || give_up "bind mount over /etc/hosts"
-    [[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$hosts")" ]] ||
-        give_up "/etc/hosts is not the test's file; not running the writer"
-}
-
-hosts_is() {
-    [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
-        say "  /etc/hosts holds:"
-        od -c /etc/hosts | sed 's/^/    /'
-        return 1
-    }
-}
+fresh_hosts() { polkit_mount_fresh_hosts "$initial_hosts" "running the writer"; }
 
 # Runs pkexec with the writer as the test user, the add request on standard input; sets
 # status and answer.
@@ -295,7 +324,7 @@ polkit_e2e_inside() {
     check "run directly by the user, the writer reports a write error (status $status)" \
         test "$status" -eq 1
     check "its answer is a write-error" grep -q '^11:write-error,' "$POLKIT_SCRATCH/answer"
-    check "the hosts file is unchanged" hosts_is "$initial_hosts"
+    check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
     say "--- a rule allows the action"
     polkit_install_rule 50-torvane-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
@@ -304,7 +333,7 @@ polkit_e2e_inside() {
     run_pkexec_writer
     check "pkexec ran the writer, which reported success" test "$status" -eq 0
     check "the answer is the add's success message" test "$answer" = "$added_answer"
-    check "the hosts file holds the mapping line" hosts_is "$initial_hosts$added_line"
+    check "the hosts file holds the mapping line" polkit_hosts_is "$initial_hosts$added_line"
 
     say "--- a rule refuses the action"
     polkit_install_rule 50-torvane-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
@@ -313,7 +342,7 @@ polkit_e2e_inside() {
     run_pkexec_writer
     check "pkexec refused (126 or 127)" refused_by_pkexec
     check "the writer did not answer" test -z "$answer"
-    check "the hosts file is unchanged" hosts_is "$initial_hosts"
+    check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
     say "--- no rule: the action's own defaults, and no authentication agent"
     polkit_remove_rule 50-torvane-e2e
@@ -322,7 +351,7 @@ polkit_e2e_inside() {
     run_pkexec_writer
     check "pkexec refused (126 or 127)" refused_by_pkexec
     check "the writer did not answer" test -z "$answer"
-    check "the hosts file is unchanged" hosts_is "$initial_hosts"
+    check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
     ((failures == 0))
 }

@@ -31,12 +31,7 @@ readonly scratch="$2"
 trap 'umount /etc/hosts 2>/dev/null; polkit_stop_all; ((failures > 0)) && exit 1' EXIT
 trap 'exit 1' INT TERM
 
-polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
-polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
-polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
-polkit_install_package "$deb" || give_up "installing $deb"
-polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
-pass "the package is installed in the namespace, polkitd runs"
+polkit_set_up_system "$scratch" "$deb"
 
 # The build folder may be closed to the test user; the program goes where it can run it.
 install -m 755 "$TORVANE_OUTCOME_TEST" "$scratch/outcome-test"
@@ -44,15 +39,7 @@ mkdir -p "$scratch/home"
 chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$scratch/home"
 
 # A fresh root-owned file over /etc/hosts, which the test user may read and not write.
-fresh_hosts() {
-    umount /etc/hosts 2>/dev/null
-    printf '127.0.0.1\tlocalhost\n' >"$scratch/hosts"
-    chown root:root "$scratch/hosts"
-    chmod 0644 "$scratch/hosts"
-    polkit_mount_hosts "$scratch/hosts" || give_up "bind mount over /etc/hosts"
-    [[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$scratch/hosts")" ]] ||
-        give_up "/etc/hosts is not the test's file; not running the test"
-}
+fresh_hosts() { polkit_mount_fresh_hosts $'127.0.0.1\tlocalhost\n' "running the test"; }
 
 # run_function NAME: the test function NAME as the test user.
 run_function() {

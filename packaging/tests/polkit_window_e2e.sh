@@ -72,31 +72,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-hosts_is() {
-    [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
-        say "  /etc/hosts holds:"
-        od -c /etc/hosts | sed 's/^/    /'
-        return 1
-    }
-}
-
 # --- The system: polkit_e2e.sh's namespace with the package, a rule that allows ---------------
-polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
-polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
-polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
-polkit_install_package "$deb" || give_up "installing $deb"
-polkit_install_rule 50-torvane-window-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
-polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
-pass "the package is installed in the namespace, polkitd runs with a rule that allows"
-
+polkit_set_up_system "$scratch" "$deb" 50-torvane-window-e2e
 # A root-owned file over /etc/hosts, which the test user may read and not write.
-hosts="$scratch/hosts"
-printf '%s' "$initial_hosts" >"$hosts"
-chown root:root "$hosts"
-chmod 0644 "$hosts"
-polkit_mount_hosts "$hosts" || give_up "bind mount over /etc/hosts"
-[[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$hosts")" ]] ||
-    give_up "/etc/hosts is not the test's file; not starting the window"
+polkit_mount_fresh_hosts "$initial_hosts" "starting the window"
 
 # The test user's own HOME and XDG_RUNTIME_DIR, which Qt and fontconfig write to.
 user_home="$scratch/home"
@@ -130,11 +109,14 @@ HOME="$scratch/wm-home" start_openbox "$scratch"
 # --- The window, as the test user --------------------------------------------------------------
 # polkit_run_as_user starts it as a desktop would: a clean environment, no terminal, so that
 # pkexec asks polkitd and no text agent.
-polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home" \
-    XDG_RUNTIME_DIR="$user_runtime" LANG=zh_CN.UTF-8 /usr/bin/torvane \
-    >"$scratch/torvane.log" 2>&1 &
-launcher_pid=$!
-started_pids+=("$launcher_pid")
+# start_window LANG LOG: the installed window in a session of LANG, its output in LOG.
+start_window() {
+    polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home" \
+        XDG_RUNTIME_DIR="$user_runtime" LANG="$1" /usr/bin/torvane >"$2" 2>&1 &
+    launcher_pid=$!
+    started_pids+=("$launcher_pid")
+}
+start_window zh_CN.UTF-8 "$scratch/torvane.log"
 
 window=$(find_visible_window '^Torvane$')
 [[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears"
@@ -156,17 +138,14 @@ maps() { grep -qF -e "$2" "/proc/$1/maps"; }
 check "in a Chinese session the window loads Qt's Chinese translation ($zh_translation)" \
     maps "$app_pid" "$zh_translation"
 
-# Client coordinates of the controls, as in ui/tests/e2e/window_e2e.sh: Frame1 sits at (8, 8).
+# The click_* of testsupport/e2e.sh click through this: X, Y inside Frame1, at (8, 8) in the
+# client area.
 # No "mousemove --sync": it waits for the pointer to move, which it does not when it is
 # already there, as for the second click on 增加域名. The server handles the test's pointer
 # events in order, so the click lands where the move put the pointer.
 click_at() {
     xdotool mousemove --window "$window" $((8 + $1)) $((8 + $2)) click 1
 }
-click_text1() { click_at $((64 + 83)) $((16 + 10)); }
-click_text2() { click_at $((296 + 83)) $((16 + 10)); }
-click_command2() { click_at $((136 + 56)) $((48 + 12)); }
-click_command3() { click_at $((373 + 40)) $((48 + 12)); }
 
 timeout 5 xdotool windowactivate --sync "$window"
 
@@ -197,18 +176,19 @@ dismiss_box() {
     check "Return dismisses the box" wait_for no_visible_window '^Velquist$'
 }
 
+# Clicks 增加域名 and sets box to the box titled "Velquist" that shows, empty when none does.
+click_add_for_box() {
+    click_command2
+    box=$(find_visible_window '^Velquist$')
+    check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+}
+
 # --- 1. A rule allows the action: the add is written by the writer through pkexec ------------
 say "--- a rule allows the action"
-click_text1
-xdotool type --delay 30 "$map_domain"
-click_text2
-xdotool type --delay 30 "$map_address"
-click_command2
-
-box=$(find_visible_window '^Velquist$')
-check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+type_mapping "$map_domain" "$map_address"
+click_add_for_box
 check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
-    hosts_is "$initial_hosts$added_line"
+    polkit_hosts_is "$initial_hosts$added_line"
 message_size=""
 if [[ -n "$box" ]]; then
     message_size=$(client_size "$box")
@@ -228,10 +208,7 @@ polkit_install_rule 50-torvane-window-e2e "$(polkit_rule_for_test_user polkit.Re
 polkit_restart_polkitd || give_up "restarting polkitd"
 # The fields still hold the mapping.
 timeout 5 xdotool windowactivate --sync "$window"
-click_command2
-
-box=$(find_visible_window '^Velquist$')
-check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+click_add_for_box
 if [[ -n "$box" ]]; then
     error_size=$(client_size "$box")
     check "it is the error box, with the Critical icon ($error_size; message box $message_size)" \
@@ -239,17 +216,14 @@ if [[ -n "$box" ]]; then
     screenshot "$scratch/refused.png"
     dismiss_box "$box"
 fi
-check "the hosts file is unchanged" hosts_is "$initial_hosts$added_line"
+check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- 3. No rule and no authentication agent: no password dialog could show -------------------
 say "--- no rule, no authentication agent"
 polkit_remove_rule 50-torvane-window-e2e
 polkit_restart_polkitd || give_up "restarting polkitd"
 timeout 5 xdotool windowactivate --sync "$window"
-click_command2
-
-box=$(find_visible_window '^Velquist$')
-check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
+click_add_for_box
 if [[ -n "$box" ]]; then
     no_dialog_size=$(client_size "$box")
     check "it is the error box, with the Critical icon ($no_dialog_size)" \
@@ -261,26 +235,16 @@ if [[ -n "$box" ]]; then
     screenshot "$scratch/no-agent.png"
     dismiss_box "$box"
 fi
-check "the hosts file is unchanged" hosts_is "$initial_hosts$added_line"
+check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- Close ---------------------------------------------------------------------------------------
 timeout 5 xdotool windowactivate --sync "$window"
 click_command3
-if wait_for process_ended "$launcher_pid"; then
-    wait "$launcher_pid"
-    app_status=$?
-    check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0
-else
-    fail "clicking 关闭 ends the program"
-fi
+check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
 
 # --- An English session: Qt's own English ----------------------------------------------------
 say "--- an English session"
-polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home" \
-    XDG_RUNTIME_DIR="$user_runtime" LANG=en_US.UTF-8 /usr/bin/torvane \
-    >"$scratch/torvane-en.log" 2>&1 &
-launcher_pid=$!
-started_pids+=("$launcher_pid")
+start_window en_US.UTF-8 "$scratch/torvane-en.log"
 window=$(find_visible_window '^Torvane$')
 [[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears"
 app_pid=$(xdotool getwindowpid "$window")

@@ -89,30 +89,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-hosts_is() {
-    [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
-        say "  /etc/hosts holds:"
-        od -c /etc/hosts | sed 's/^/    /'
-        return 1
-    }
-}
-
 # --- The system: polkit_e2e.sh's namespace with the package, a rule that allows ---------------
-polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
-polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
-polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
-polkit_install_package "$deb" || give_up "installing $deb"
-polkit_install_rule 50-torvane-wayland-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
-polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
-pass "the package is installed in the namespace, polkitd runs with a rule that allows"
-
-hosts="$scratch/hosts"
-printf '%s' "$initial_hosts" >"$hosts"
-chown root:root "$hosts"
-chmod 0644 "$hosts"
-polkit_mount_hosts "$hosts" || give_up "bind mount over /etc/hosts"
-[[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$hosts")" ]] ||
-    give_up "/etc/hosts is not the test's file; not starting the window"
+polkit_set_up_system "$scratch" "$deb" 50-torvane-wayland-e2e
+polkit_mount_fresh_hosts "$initial_hosts" "starting the window"
 
 user_home="$scratch/home"
 user_runtime="$scratch/runtime"
@@ -124,11 +103,7 @@ chmod 700 "$user_runtime"
 record="$scratch/xdg-open.record"
 : >"$record"
 chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$record"
-cat >"$scratch/bin/xdg-open" <<EOF
-#!/bin/sh
-printf '%s\n' "\$*" >>'$record'
-EOF
-chmod 755 "$scratch/bin/xdg-open"
+write_url_recorder "$scratch/bin/xdg-open" "$record"
 
 # --- The X server under weston, as in polkit_window_e2e.sh ------------------------------------
 export XAUTHORITY="$scratch/Xauthority"
@@ -233,18 +208,13 @@ say "  weston placed it at $view_x,$view_y (a Wayland window cannot place itself
 wait_for compositor_screenshot window.png
 check "weston's screenshooter saves the screen" test -s "$scratch/shots/window.png"
 
-# Screen positions: the client area's origin and Frame1's controls inside it (Frame1 at 8, 8).
+# Screen positions: the client area's origin and Frame1's controls inside it (Frame1 at 8, 8;
+# the click_* of testsupport/e2e.sh).
 client_x=$((view_x + frame_left))
 client_y=$((view_y + frame_top))
 click_at() {
     xdotool mousemove $((client_x + 8 + $1)) $((client_y + 8 + $2)) click 1
 }
-click_text1() { click_at $((64 + 83)) $((16 + 10)); }
-click_text2() { click_at $((296 + 83)) $((16 + 10)); }
-click_command2() { click_at $((136 + 56)) $((48 + 12)); }
-click_command3() { click_at $((373 + 40)) $((48 + 12)); }
-click_command4() { click_at $((256 + 56)) $((48 + 12)); }
-click_label2() { click_at $((360 + 48)) $((80 + 8)); }
 size_is() { [[ "$(view_size "$(view_of Torvane "$app_pid")")" == "$1" ]]; }
 
 # --- It cannot be resized ------------------------------------------------------------------------
@@ -298,15 +268,12 @@ client_y=$((view_y + frame_top))
 
 # --- An add, written through pkexec ----------------------------------------------------------
 say "--- an add"
-click_text1
-xdotool type --delay 30 "$map_domain"
-click_text2
-xdotool type --delay 30 "$map_address"
+type_mapping "$map_domain" "$map_address"
 click_command2
 box_shown() { toplevel_views Velquist | grep -q "^$app_pid "; }
 check "weston shows a box 'Velquist' of the window's process" wait_for box_shown
 check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
-    hosts_is "$initial_hosts$added_line"
+    polkit_hosts_is "$initial_hosts$added_line"
 compositor_screenshot added.png
 xdotool key --clearmodifiers Return
 check "Return dismisses the box" wait_for eval '! box_shown'
@@ -318,17 +285,11 @@ click_label2
 check "clicking 站长常用工具 hands $site_url to the desktop" wait_for recorded "$site_url"
 click_command4
 check "clicking 使用帮助 hands $help_url to the desktop" wait_for recorded "$help_url"
-check "the links leave the hosts file alone" hosts_is "$initial_hosts$added_line"
+check "the links leave the hosts file alone" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- Close -----------------------------------------------------------------------------------------
 click_command3
-if wait_for process_ended "$launcher_pid"; then
-    wait "$launcher_pid"
-    app_status=$?
-    check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0
-else
-    fail "clicking 关闭 ends the program"
-fi
+check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
 
 # --- A Wayland session with an X server as well: X11 first --------------------------------------
 say "--- a Wayland session with XWayland"

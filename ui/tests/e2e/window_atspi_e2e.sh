@@ -26,30 +26,11 @@ readonly client
 # Outside the namespace: check what the test needs, run it in a private mount namespace, and
 # make sure the machine's own hosts file came out untouched.
 if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
-    binary="${1:-}"
-    if [[ -z "$binary" || ! -x "$binary" ]]; then
-        say "FAIL: no executable torvane binary given ('$binary')"
-        exit 1
-    fi
-    [[ "$(id -u)" == 0 ]] || cannot_run "needs root for 'unshare -m' and 'mount --bind'"
-    for tool in unshare mount Xvfb openbox xdotool xdpyinfo import dbus-daemon dbus-send \
-        /usr/libexec/at-spi-bus-launcher "$python"; do
-        command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
-    done
+    command -v "$python" >/dev/null || cannot_run "'$python' is not installed"
     "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' \
         2>/dev/null || cannot_run "the AT-SPI bindings for Python are missing (gir1.2-atspi-2.0, python3-gi)"
-    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here (no CAP_SYS_ADMIN?)"
-    [[ -e /etc/hosts ]] || cannot_run "/etc/hosts does not exist, nothing to bind-mount over"
-
-    hosts_before="$(sha256sum /etc/hosts)"
-    TORVANE_E2E_INSIDE=1 unshare -m --propagation private bash "$0" "$(realpath "$binary")"
-    status=$?
-    if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
-        say "FAIL: the machine's real /etc/hosts changed during the test"
-        status=1
-    fi
-    if ((status == 0)); then say "PASS: $E2E_NAME"; else say "FAIL: $E2E_NAME"; fi
-    exit "$status"
+    run_in_hosts_namespace "$0" "${1:-}" Xvfb openbox xdotool xdpyinfo import dbus-daemon \
+        dbus-send /usr/libexec/at-spi-bus-launcher
 fi
 
 # ---------------------------------------------------------------------------------------------
@@ -97,11 +78,7 @@ start_accessibility_bus "$tmp"
 pass "Xvfb, openbox, a session bus and the accessibility bus run (display $DISPLAY)"
 
 record="$tmp/xdg-open.record"
-cat >"$tmp/bin/xdg-open" <<EOF
-#!/bin/sh
-printf '%s\n' "\$*" >>'$record'
-EOF
-chmod +x "$tmp/bin/xdg-open"
+write_url_recorder "$tmp/bin/xdg-open" "$record"
 
 # --- The program, seen on the accessibility bus -------------------------------------------------
 # Qt's bridge joins the bus when a screen reader is said to run; QT_LINUX_ACCESSIBILITY_ALWAYS_ON

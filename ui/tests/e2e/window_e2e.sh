@@ -34,37 +34,8 @@ cannot_run() {
 # Outside the namespace: check what the test needs, run it in a private mount namespace, and
 # make sure the machine's own hosts file came out untouched.
 if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
-    binary="${1:-}"
-    if [[ -z "$binary" || ! -x "$binary" ]]; then
-        say "FAIL: no executable torvane binary given ('$binary')"
-        exit 1
-    fi
-    [[ "$(id -u)" == 0 ]] || cannot_run "needs root for 'unshare -m' and 'mount --bind'"
-    for tool in unshare mount hostname getent Xvfb openbox xdotool xdpyinfo xwininfo xprop import \
-        cmp timeout; do
-        command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
-    done
-    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here (no CAP_SYS_ADMIN?)"
-    [[ -e /etc/hosts ]] || cannot_run "/etc/hosts does not exist, nothing to bind-mount over"
-
-    hosts_names_in_etc() { find /etc -maxdepth 1 -iname '*hosts*' | sort; }
-    hosts_before="$(sha256sum /etc/hosts)"
-    etc_hosts_names_before="$(hosts_names_in_etc)"
-
-    TORVANE_E2E_INSIDE=1 unshare -m -u --propagation private bash "$0" "$(realpath "$binary")"
-    status=$?
-
-    if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
-        say "FAIL: the machine's real /etc/hosts changed during the test"
-        status=1
-    elif [[ "$(hosts_names_in_etc)" != "$etc_hosts_names_before" ]]; then
-        say "FAIL: the test left files beside the real /etc/hosts"
-        status=1
-    else
-        say "ok: the machine's real /etc/hosts is unchanged"
-    fi
-    if ((status == 0)); then say "PASS: window_e2e"; else say "FAIL: window_e2e"; fi
-    exit "$status"
+    run_in_hosts_namespace "$0" "${1:-}" hostname getent Xvfb openbox xdotool xdpyinfo xwininfo \
+        xprop import cmp timeout
 fi
 
 # ---------------------------------------------------------------------------------------------
@@ -117,11 +88,7 @@ pass "openbox manages the display"
 mkdir -p "$tmp/bin" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 record="$tmp/xdg-open.record"
-cat >"$tmp/bin/xdg-open" <<EOF
-#!/bin/sh
-printf '%s\n' "\$*" >>'$record'
-EOF
-chmod +x "$tmp/bin/xdg-open"
+write_url_recorder "$tmp/bin/xdg-open" "$record"
 
 # --- The program ---------------------------------------------------------------------------------
 env -u WAYLAND_DISPLAY -u BROWSER -u DEFAULT_BROWSER -u QT_SCALE_FACTOR \
@@ -165,26 +132,18 @@ wait_for frame_centred
 check "the window with its frame is centred on the 1024x768 screen (frame centre: $(frame_centre))" \
     frame_centred
 
-# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it.
+# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it (the click_*
+# of testsupport/e2e.sh).
 frame_x=8
 frame_y=8
 click_at() {
     timeout 5 xdotool mousemove --sync --window "$window" $((frame_x + $1)) $((frame_y + $2)) click 1
 }
-click_text1() { click_at $((64 + 83)) $((16 + 10)); }
-click_text2() { click_at $((296 + 83)) $((16 + 10)); }
-click_command1() { click_at $((16 + 56)) $((48 + 12)); }
-click_command2() { click_at $((136 + 56)) $((48 + 12)); }
-click_command3() { click_at $((373 + 40)) $((48 + 12)); }
-click_label2() { click_at $((360 + 48)) $((80 + 8)); }
 
 file_changed_from() { ! cmp -s "$hosts" "$1"; }
 
 # --- Add a mapping ---------------------------------------------------------------------------------
-click_text1
-xdotool type --delay 30 abc.test
-click_text2
-xdotool type --delay 30 127.0.0.1
+type_mapping abc.test 127.0.0.1
 click_command2
 
 box="$(find_visible_window '^Velquist$' "$wait_seconds")"
@@ -232,12 +191,6 @@ check "the link leaves the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-
 # --- Close ---------------------------------------------------------------------------------------------
 screenshot "$tmp/e2e.png"
 click_command3
-if wait_for process_ended "$app_pid"; then
-    wait "$app_pid"
-    app_status=$?
-    check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0
-else
-    fail "clicking 关闭 ends the program within ${wait_seconds}s"
-fi
+check_ends_with_status_0 "$app_pid" "clicking 关闭 ends the program"
 
 ((failures == 0))

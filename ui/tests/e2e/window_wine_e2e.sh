@@ -133,11 +133,7 @@ if [[ -d "$prefix/plugins/styles" ]]; then
 fi
 # Wine hands web addresses to winebrowser, which starts the desktop's xdg-open: this one
 # records what it is asked to open.
-cat >"$tmp/bin/xdg-open" <<EOF
-#!/bin/sh
-printf '%s\n' "\$*" >>'$record'
-EOF
-chmod 755 "$tmp/bin/xdg-open"
+write_url_recorder "$tmp/bin/xdg-open" "$record"
 chmod -R a+rX "$tmp"
 [[ "$(id -u)" == 0 ]] && chown "$test_uid:$test_gid" "$home"
 
@@ -241,29 +237,20 @@ label_ink="$(darkest 42x12+24+28)"
 check "the label 域  名: is drawn (darkest grey there: ${label_ink:-none})" \
     awk -v v="${label_ink:-1}" 'BEGIN { exit !(v < 0.4) }'
 
-# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it. Every click
-# goes to another spot than the one before, since mousemove --sync waits for a motion.
+# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it (the click_*
+# of testsupport/e2e.sh). Every click goes to another spot than the one before, since
+# mousemove --sync waits for a motion.
 frame_x=8
 frame_y=8
 click_at() {
     timeout 5 xdotool mousemove --sync --window "$window" $((frame_x + $1)) $((frame_y + $2)) \
         click 1
 }
-click_text1() { click_at $((64 + 83)) $((16 + 10)); }
-click_text2() { click_at $((296 + 83)) $((16 + 10)); }
-click_command1() { click_at $((16 + 56)) $((48 + 12)); }
-click_command2() { click_at $((136 + 56)) $((48 + 12)); }
-click_command4() { click_at $((256 + 56)) $((48 + 12)); }
-click_command3() { click_at $((373 + 40)) $((48 + 12)); }
-click_label2() { click_at $((360 + 48)) $((80 + 8)); }
 
 file_changed_from() { ! cmp -s "$hosts" "$1"; }
 
 # --- Add a mapping ------------------------------------------------------------------------------
-click_text1
-xdotool type --delay 30 abc.test
-click_text2
-xdotool type --delay 30 127.0.0.1
+type_mapping abc.test 127.0.0.1
 click_command2
 
 box="$(find_visible_window '^Velquist$' "$wait_seconds")"
@@ -348,13 +335,6 @@ check "asking for 700x300 leaves the window at 499x125 (got $size)" test "$size"
 # --- Close ----------------------------------------------------------------------------------------
 screenshot "$tmp/3-before-close.png"
 click_command3
-if wait_for process_ended "$app_pid"; then
-    wait "$app_pid"
-    app_status=$?
-    app_pid=
-    check "clicking 关闭 ends the program with status 0 (got $app_status)" test "$app_status" == 0
-else
-    fail "clicking 关闭 ends the program within ${wait_seconds}s"
-fi
+check_ends_with_status_0 "$app_pid" "clicking 关闭 ends the program" && app_pid=
 
 ((failures == 0))
