@@ -26,7 +26,8 @@
 # and polkit_mount_hosts FILE, polkit_run_as_user CMD... as the test needs. Or, in one step
 # each, polkit_set_up_system SCRATCH DEB [RULE] in place of the first six, and
 # polkit_mount_fresh_hosts TEXT WHAT for a root-owned hosts file; polkit_hosts_is TEXT checks
-# what /etc/hosts holds.
+# what /etc/hosts holds; polkit_start_xvfb_for_test_user SCRATCH starts an X server for the
+# test user's programs.
 
 # shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
@@ -189,6 +190,28 @@ polkit_hosts_is() {
         od -c /etc/hosts | sed 's/^/    /'
         return 1
     }
+}
+
+# polkit_start_xvfb_for_test_user SCRATCH: Xvfb (start_xvfb) on a display number that it takes
+# free itself, so that a test that runs beside this one cannot take the same. It lets in only
+# clients with the cookie of the Xauthority file SCRATCH/Xauthority, which root and the test
+# user read, as a desktop session's would be. Exports DISPLAY and XAUTHORITY; gives up unless
+# the server answers with the cookie.
+polkit_start_xvfb_for_test_user() {
+    export XAUTHORITY="$1/Xauthority"
+    local cookie
+    cookie=$(mcookie)
+    : >"$XAUTHORITY"
+    xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" ||
+        give_up "writing the Xauthority file"
+    start_xvfb "$1" -auth "$XAUTHORITY"
+    # The server reads every cookie in its file; clients look one up by display number.
+    xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" ||
+        give_up "adding $DISPLAY to the Xauthority file"
+    # xauth writes a new file each time; the test user reads this one.
+    chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$XAUTHORITY"
+    chmod 600 "$XAUTHORITY"
+    wait_for xwininfo -root >/dev/null || give_up "Xvfb answers on $DISPLAY with the cookie"
 }
 
 # Runs a command as the test user with a clean environment and no controlling terminal, as a

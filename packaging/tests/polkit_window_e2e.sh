@@ -85,22 +85,7 @@ chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$user_home" "$user_runtime"
 chmod 700 "$user_runtime"
 
 # --- X server and window manager -------------------------------------------------------------
-# The server takes a free display number itself (-displayfd), so a test that runs beside
-# this one cannot take the same; it lets in only clients with the cookie of the Xauthority
-# file, which root and the test user read, as a desktop session's would be.
-export XAUTHORITY="$scratch/Xauthority"
-cookie=$(mcookie)
-: >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" ||
-    give_up "writing the Xauthority file"
-start_xvfb "$scratch" -auth "$XAUTHORITY"
-# The server reads every cookie in its file; clients look one up by display number.
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" ||
-    give_up "adding $DISPLAY to the Xauthority file"
-# xauth writes a new file each time; the test user reads this one.
-chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$XAUTHORITY"
-chmod 600 "$XAUTHORITY"
-wait_for xwininfo -root >/dev/null || give_up "Xvfb answers on $DISPLAY with the cookie"
+polkit_start_xvfb_for_test_user "$scratch"
 pass "Xvfb runs on display $DISPLAY"
 
 mkdir -p "$scratch/wm-home"

@@ -106,16 +106,7 @@ chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$record"
 write_url_recorder "$scratch/bin/xdg-open" "$record"
 
 # --- The X server under weston, as in polkit_window_e2e.sh ------------------------------------
-export XAUTHORITY="$scratch/Xauthority"
-cookie=$(mcookie)
-: >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie" || give_up "writing Xauthority"
-start_xvfb "$scratch" -auth "$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" ||
-    give_up "adding $DISPLAY to the Xauthority file"
-chown "$POLKIT_TEST_USER:$POLKIT_TEST_USER" "$XAUTHORITY"
-chmod 600 "$XAUTHORITY"
-wait_for xwininfo -root >/dev/null || give_up "Xvfb answers on $DISPLAY with the cookie"
+polkit_start_xvfb_for_test_user "$scratch"
 
 # --- weston, as the test user ------------------------------------------------------------------
 # No panel, no screen lock and no on-screen keyboard: only the windows under test. weston's
