@@ -31,6 +31,17 @@ class WriteError : public Error {
     std::error_code reason_;
 };
 
+// A file could not be opened or read. Nothing was changed.
+class ReadError : public Error {
+  public:
+    ReadError(std::u16string message, std::error_code reason)
+        : Error(std::move(message)), reason_(reason) {}
+    std::error_code Reason() const noexcept { return reason_; }
+
+  private:
+    std::error_code reason_;
+};
+
 // A pattern did not compile, or the matcher could not give a definite answer.
 class PatternError : public Error {
   public:

@@ -74,6 +74,15 @@ void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code re
     throw WriteError(std::move(message), reason);
 }
 
+void ThrowReadError(std::u16string_view path, std::error_code reason) {
+    std::u16string message = u"读取文件“";
+    message += path;
+    message += u"”失败：";
+    message += SystemErrorText(reason);
+    message += u"。";
+    throw ReadError(std::move(message), reason);
+}
+
 void ThrowRefusal(std::u16string_view path, std::u16string_view why, std::error_code reason) {
     std::u16string message = u"写入文件“";
     message += path;

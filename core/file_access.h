@@ -1,6 +1,7 @@
 #pragma once
 
-// File operations that differ between operating systems. Every failure throws WriteError.
+// File operations that differ between operating systems. Every failure of a write throws
+// WriteError, of a read ReadError.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,9 @@ enum class FileStep { Open, Lock, Write, Close };
 // Throws WriteError for a file that the program will not write, saying why in `why`.
 [[noreturn]] void ThrowRefusal(std::u16string_view path, std::u16string_view why,
                                std::error_code reason);
+
+// Throws ReadError for a file that could not be opened or read.
+[[noreturn]] void ThrowReadError(std::u16string_view path, std::error_code reason);
 
 // The operating system's own text for an error code.
 std::u16string SystemErrorText(std::error_code reason);
@@ -69,6 +73,10 @@ class AppendableFile {
     std::uint64_t size_ = 0;
     bool regular_ = false;
 };
+
+// The whole content of a regular file, read without a lock, as the system's resolver reads it.
+// Throws ReadError.
+std::string ReadFileContent(std::u16string_view path);
 
 // Replaces the whole content of the file with the bytes. Where it can, the new content is
 // written beside the file and moved over it in one step, so a failure leaves the old file

@@ -11,6 +11,7 @@
 #include "posix/content_replacement.h"
 #include "posix/file_io.h"
 #include "posix/locked_file.h"
+#include "posix/unique_fd.h"
 
 namespace torvane {
 
@@ -78,6 +79,33 @@ void AppendableFile::Close() {
     if (::close(fd) != 0) {
         ThrowWriteError(path_, FileStep::Close, LastError());
     }
+}
+
+std::string ReadFileContent(std::u16string_view path) {
+    const std::string native = ToSystemCodePage(path);
+    if (native.find('\0') != std::string::npos) {
+        ThrowReadError(path, ErrorOf(std::errc::invalid_argument));
+    }
+    // Without O_NONBLOCK a named pipe would block the open until somebody writes to it.
+    posix::UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ThrowReadError(path, LastError());
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        ThrowReadError(path, LastError());
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ThrowReadError(path, ErrorOf(std::errc::is_a_directory));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ThrowReadError(path, ErrorOf(std::errc::invalid_argument));
+    }
+    std::string content;
+    if (const auto error = posix::ReadAll(fd.get(), content)) {
+        ThrowReadError(path, error);
+    }
+    return content;
 }
 
 namespace {

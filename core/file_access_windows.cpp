@@ -393,6 +393,39 @@ void AppendableFile::Close() {
     }
 }
 
+std::string ReadFileContent(std::u16string_view path) {
+    if (path.find(u'\0') != std::u16string_view::npos) {
+        ThrowReadError(path, ErrorOf(std::errc::invalid_argument));
+    }
+    const std::wstring wide(path.begin(), path.end());
+    // Opening a folder as a file fails as "access denied", which would read as missing rights.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ThrowReadError(path, ErrorOf(std::errc::is_a_directory));
+    }
+    HandleGuard file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        ThrowReadError(path, LastError());
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        ThrowReadError(path, ErrorOf(std::errc::invalid_argument));
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+            ThrowReadError(path, LastError());
+        }
+        if (read == 0) {
+            return content;
+        }
+        content.append(buffer, read);
+    }
+}
+
 // Under the lock, so a reset waits for appenders and they for it. A file with several names is
 // rewritten in place, where ReplaceFileW would give only this name the new content.
 void ReplaceFileContent(std::u16string_view path, std::string_view bytes) {

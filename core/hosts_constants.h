@@ -28,5 +28,6 @@ inline constexpr std::u16string_view AddressEmptyMessage = u"IP不能为空!";
 inline constexpr std::u16string_view DomainInvalidMessage = u"填写域名不正确!";
 inline constexpr std::u16string_view AddressInvalidMessage = u"填写IP不正确!";
 inline constexpr std::u16string_view MappingAddedMessage = u"增加域名成功!";
+inline constexpr std::u16string_view MappingRemovedMessage = u"删除域名成功!";
 
 }  // namespace torvane

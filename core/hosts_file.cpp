@@ -1,6 +1,12 @@
 #include "hosts_file.h"
 
+#include <system_error>
+
+#include "code_page.h"
+#include "errors.h"
+#include "file_access.h"
 #include "hosts_constants.h"
+#include "hosts_lines.h"
 #include "module1.h"
 #include "resolver_cache.h"
 
@@ -55,8 +61,56 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     return std::u16string(MappingAddedMessage);
 }
 
+std::u16string NoSuchMappingMessage(std::u16string_view domain) {
+    std::u16string message = u"hosts 文件中没有域名“";
+    message += domain;
+    message += u"”，没有任何改动。";
+    return message;
+}
+
+std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
+    if (domain.empty()) {
+        return std::u16string(DomainEmptyMessage);
+    }
+    // A separator, a line break or a comment sign ends a name on a line, so no line names a
+    // domain that holds one; nor one that the file's code page cannot spell.
+    constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
+    const std::string name = ToSystemCodePage(domain);
+    if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
+        FromSystemCodePage(name) != domain) {
+        return std::u16string(DomainInvalidMessage);
+    }
+    const NameRemoval removal = RemoveHostName(ReadFileContent(hostsPath), name);
+    if (removal.linesChanged == 0) {
+        return NoSuchMappingMessage(domain);
+    }
+    ReplaceFileContent(hostsPath, removal.content);
+    FlushResolverCache();
+    return std::u16string(MappingRemovedMessage);
+}
+
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
     WriteTextFile(text, hostsPath, false);
+    FlushResolverCache();
+}
+
+std::u16string BeforeResetPath(std::u16string_view hostsPath) {
+    return std::u16string(hostsPath) + u".torvane-before-reset";
+}
+
+void RestoreHostsFile(std::u16string_view hostsPath) {
+    const std::u16string kept = BeforeResetPath(hostsPath);
+    std::string content;
+    try {
+        content = ReadFileContent(kept);
+    } catch (const ReadError& error) {
+        if (error.Reason() != std::errc::no_such_file_or_directory) {
+            throw;
+        }
+        throw Error(u"没有可以恢复的内容：找不到初始化之前保存的“" + kept +
+                    u"”，hosts 文件没有任何改动。");
+    }
+    ReplaceFileContent(hostsPath, content);
     FlushResolverCache();
 }
 

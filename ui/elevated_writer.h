@@ -6,18 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include "elevated_outcome.h"
 #include "writer_protocol.h"
 
 class QProcess;
 
 namespace torvane {
-
-// What the privileged writer made of a request, for the window to show.
-struct ElevatedOutcome {
-    enum class Kind { Message, Error };
-    Kind kind = Kind::Message;
-    std::u16string text;  // empty after a finished reset
-};
 
 // Runs torvane-hosts-write through pkexec, which shows the desktop's own password dialog.
 // The window does not wait for it: the outcome arrives later through a callback, on the

@@ -43,12 +43,22 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
                 AddMapping(FromUtf8(add->domain), FromUtf8(add->address), hostsPath);
             return {AnswerKind::Message, ToUtf8(message), {}};
         }
-        ResetHostsFile(FromUtf8(std::get<ResetRequest>(request).text), hostsPath);
+        if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
+            const std::u16string message = RemoveMapping(FromUtf8(remove->domain), hostsPath);
+            return {AnswerKind::Message, ToUtf8(message), {}};
+        }
+        if (const auto* reset = std::get_if<ResetRequest>(&request)) {
+            ResetHostsFile(FromUtf8(reset->text), hostsPath);
+        } else {
+            RestoreHostsFile(hostsPath);
+        }
         return {AnswerKind::Message, "", {}};
     } catch (const ProtocolError& e) {
         return {AnswerKind::RequestError, e.what(), {}};
     } catch (const WriteError& e) {
         return AnswerFor(e);
+    } catch (const ReadError& e) {
+        return AnswerFor(WriteError(e.Message(), e.Reason()));
     } catch (const Error& e) {
         return {AnswerKind::Error, ToUtf8(e.Message()), {}};
     } catch (const std::exception& e) {

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view AddVerb = "add";
 constexpr std::string_view ResetVerb = "reset";
+constexpr std::string_view RemoveVerb = "remove";
+constexpr std::string_view RestoreVerb = "restore";
+constexpr std::string_view KnownVerbs = "\"add\", \"reset\", \"remove\" or \"restore\"";
 
 constexpr std::string_view MessageKind = "message";
 constexpr std::string_view WriteErrorKind = "write-error";
@@ -107,9 +110,14 @@ std::string EncodeRequest(const WriterRequest& request) {
         AppendNetstring(out, AddVerb);
         AppendNetstring(out, add->domain);
         AppendNetstring(out, add->address);
-    } else {
+    } else if (const auto* reset = std::get_if<ResetRequest>(&request)) {
         AppendNetstring(out, ResetVerb);
-        AppendNetstring(out, std::get<ResetRequest>(request).text);
+        AppendNetstring(out, reset->text);
+    } else if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
+        AppendNetstring(out, RemoveVerb);
+        AppendNetstring(out, remove->domain);
+    } else {
+        AppendNetstring(out, RestoreVerb);
     }
     return out;
 }
@@ -120,8 +128,8 @@ WriterRequest DecodeRequest(std::string_view bytes) {
                             " bytes");
     }
     if (bytes.empty()) {
-        throw ProtocolError(
-            "the request is empty; it must start with the verb \"add\" or \"reset\"");
+        throw ProtocolError("the request is empty; it must start with the verb " +
+                            std::string(KnownVerbs));
     }
     NetstringReader reader(bytes);
     const std::string_view verb = reader.Next();
@@ -133,7 +141,16 @@ WriterRequest DecodeRequest(std::string_view bytes) {
         const auto fields = ReadFields(reader, "\"reset\"", {"text"});
         return ResetRequest{CheckedUtf8(fields[0], "text")};
     }
-    throw ProtocolError("unknown verb " + Quoted(verb) + "; the verb must be \"add\" or \"reset\"");
+    if (verb == RemoveVerb) {
+        const auto fields = ReadFields(reader, "\"remove\"", {"domain"});
+        return RemoveRequest{CheckedUtf8(fields[0], "domain")};
+    }
+    if (verb == RestoreVerb) {
+        ReadFields(reader, "\"restore\"", {});
+        return RestoreRequest{};
+    }
+    throw ProtocolError("unknown verb " + Quoted(verb) + "; the verb must be " +
+                        std::string(KnownVerbs));
 }
 
 std::string EncodeAnswer(const WriterAnswer& answer) {

@@ -1,22 +1,26 @@
 #pragma once
 
-// The protocol between the window and torvane-hosts-write, the privileged program that makes
-// the one change to the hosts file. Both ends link this library, so they cannot drift apart.
+// The protocol between the programs that change the hosts file (the window and torvane-hosts)
+// and torvane-hosts-write, the privileged program that makes the one change to it. All ends
+// link this library, so they cannot drift apart.
 //
 // Request, on the writer's standard input: netstrings ("<decimal length>:<bytes>,", no leading
 // zeros), every field UTF-8, nothing after the last field, at most MaxRequestBytes in all:
 //
 //     3:add,<domain>,<address>,        e.g. 3:add,8:abcd.com,9:127.0.0.1,
 //     5:reset,<text>,                  the text may hold any character, CR, LF and NUL too
+//     6:remove,<domain>,               e.g. 6:remove,8:abcd.com,
+//     7:restore,                       puts back the file that the last reset replaced
 //
 // There is no path field: the writer only ever writes the hosts file of the system.
 //
 // Answer, on the writer's standard output, also netstrings of UTF-8 text:
 //
-//     7:message,<text>,                   one of the add's five messages; empty after a reset
+//     7:message,<text>,                   one of the add's five messages, the remove's message;
+//                                         empty after a reset or a restore
 //     11:write-error,<text>,<errno>,<category>,
-//                                         WriteError: its message, its error value in decimal
-//                                         and "generic" or "system" for its category
+//                                         WriteError or ReadError: its message, its error value in
+//                                         decimal and "generic" or "system" for its category
 //     5:error,<text>,                     another error of the core, e.g. PatternError
 //     13:request-error,<text>,            the request was refused; nothing was written
 //
@@ -24,10 +28,12 @@
 //
 //     | status | answer        | meaning                                            |
 //     |--------|---------------|----------------------------------------------------|
-//     | 0      | message       | done: mapping added, add refused by its checks, or |
-//     |        |               | hosts file reset                                   |
+//     | 0      | message       | done: mapping added or removed, add or remove      |
+//     |        |               | refused by its checks, no line to remove, hosts    |
+//     |        |               | file reset or restored                             |
 //     | 1      | write-error   | the hosts file could not be written; left as it was|
-//     | 2      | error         | another core error; nothing was written            |
+//     | 2      | error         | another core error, such as a restore with nothing |
+//     |        |               | kept; nothing was written                          |
 //     | 3      | request-error | bad request (framing, verb, fields, UTF-8, size,   |
 //     |        |               | arguments); nothing was written                    |
 //
@@ -59,7 +65,17 @@ struct ResetRequest {
     bool operator==(const ResetRequest&) const = default;
 };
 
-using WriterRequest = std::variant<AddRequest, ResetRequest>;
+// Fields are UTF-8 as typed; the writer runs the remove's checks itself.
+struct RemoveRequest {
+    std::string domain;
+    bool operator==(const RemoveRequest&) const = default;
+};
+
+struct RestoreRequest {
+    bool operator==(const RestoreRequest&) const = default;
+};
+
+using WriterRequest = std::variant<AddRequest, ResetRequest, RemoveRequest, RestoreRequest>;
 
 std::string EncodeRequest(const WriterRequest& request);
 

@@ -19,6 +19,10 @@ TEST(WriterProtocolTest, RequestsComeBackAsSent) {
         AddRequest{"\xE4\xB8\xAD.example", "1.2.3.4,5:x,"},
         ResetRequest{""},
         ResetRequest{"# hosts\r\n127.0.0.1\tlocalhost\n\0\xE4\xB8\xAD\xF0\x9F\x98\x80"s},
+        RemoveRequest{"abcd.com"},
+        RemoveRequest{""},
+        RemoveRequest{"\xE4\xB8\xAD.example,6:remove,"},
+        RestoreRequest{},
     };
     for (const auto& request : requests) {
         EXPECT_EQ(DecodeRequest(EncodeRequest(request)), request);
@@ -28,6 +32,8 @@ TEST(WriterProtocolTest, RequestsComeBackAsSent) {
 TEST(WriterProtocolTest, RequestEncodingIsTheDocumentedOne) {
     EXPECT_EQ(EncodeRequest(AddRequest{"abcd.com", "127.0.0.1"}), "3:add,8:abcd.com,9:127.0.0.1,");
     EXPECT_EQ(EncodeRequest(ResetRequest{"a\r\nb"}), "5:reset,4:a\r\nb,");
+    EXPECT_EQ(EncodeRequest(RemoveRequest{"abcd.com"}), "6:remove,8:abcd.com,");
+    EXPECT_EQ(EncodeRequest(RestoreRequest{}), "7:restore,");
 }
 
 // A valid reset request of exactly total bytes, its text being 'x's.
@@ -72,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadRequestTest,
     ::testing::Values(
         BadInput{"Empty", "", "the request is empty"},
-        BadInput{"UnknownVerb", "6:remove,8:abcd.com,", "unknown verb \"remove\""},
+        BadInput{"UnknownVerb", "6:delete,8:abcd.com,",
+                 "unknown verb \"delete\"; the verb must be \"add\", \"reset\", \"remove\" or "
+                 "\"restore\""},
         BadInput{"VerbIsCaseSensitive", "3:ADD,8:abcd.com,7:1.2.3.4,", "unknown verb \"ADD\""},
         BadInput{"ControlCharsInVerbAreEscaped", "4:a\x1b[m,", "unknown verb \"a\\x1B[m\""},
         BadInput{"AddWithoutFields", "3:add,", "before the domain"},
@@ -81,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "takes 2 field(s) after it, but 3"},
         BadInput{"ResetWithoutText", "5:reset,", "before the text"},
         BadInput{"ResetWithTwoTexts", "5:reset,1:a,1:b,", "takes 1 field(s) after it, but 2"},
+        BadInput{"RemoveWithoutDomain", "6:remove,", "before the domain"},
+        BadInput{"RemoveWithTwoDomains", "6:remove,1:a,1:b,", "takes 1 field(s) after it, but 2"},
+        BadInput{"RestoreWithAField", "7:restore,0:,", "takes 0 field(s) after it, but 1"},
+        BadInput{"RestoreWithJunk", "7:restore,x", "1 byte(s) follow the last field"},
         BadInput{"TrailingNewline", "3:add,8:abcd.com,7:1.2.3.4,\n",
                  "1 byte(s) follow the last field"},
         BadInput{"TrailingFieldAndJunk", "5:reset,1:a,1:b,zz", "6 byte(s) follow the last field"},
@@ -95,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AddressNotUtf8", "3:add,8:abcd.com,3:1\xED\xA0,",
                  "the address is not valid UTF-8: a sequence cut short at byte 1"},
         BadInput{"TextNotUtf8", "5:reset,4:\xF4\x90\x80\x80,",
-                 "the text is not valid UTF-8: a code point above U+10FFFF at byte 0"}),
+                 "the text is not valid UTF-8: a code point above U+10FFFF at byte 0"},
+        BadInput{"RemovedDomainNotUtf8", "6:remove,2:\xC3(,", "the domain is not valid UTF-8"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(WriterProtocolTest, AnswersComeBackAsSent) {

@@ -1,0 +1,147 @@
+#include "hosts_lines.h"
+
+#include <vector>
+
+namespace torvane {
+
+namespace {
+
+struct Line {
+    std::string_view text;    // without its line ending
+    std::string_view ending;  // "\r\n", "\n", or empty for a last line without one
+};
+
+// A field's place in its line.
+struct Field {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t';
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Calls `visit` with each line of the content, in order.
+template <typename Visit>
+void ForEachLine(std::string_view content, Visit visit) {
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t lf = content.find('\n', start);
+        if (lf == std::string_view::npos) {
+            visit(Line{content.substr(start), {}});
+            return;
+        }
+        const std::size_t textEnd = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
+        visit(Line{content.substr(start, textEnd - start),
+                   content.substr(textEnd, lf + 1 - textEnd)});
+        start = lf + 1;
+    }
+}
+
+// The fields before the comment, if any.
+std::vector<Field> FieldsOf(std::string_view text) {
+    const std::size_t comment = text.find('#');
+    const std::size_t end = comment == std::string_view::npos ? text.size() : comment;
+    std::vector<Field> fields;
+    std::size_t i = 0;
+    while (i < end) {
+        if (IsSeparator(text[i])) {
+            ++i;
+            continue;
+        }
+        Field field{i, i};
+        while (field.end < end && !IsSeparator(text[field.end])) {
+            ++field.end;
+        }
+        fields.push_back(field);
+        i = field.end;
+    }
+    return fields;
+}
+
+std::string_view FieldText(std::string_view text, const Field& field) {
+    return text.substr(field.begin, field.end - field.begin);
+}
+
+// The first name (never the address) that is the name, or 0 when none is.
+std::size_t FirstNamed(std::string_view text, const std::vector<Field>& fields,
+                       std::string_view name) {
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        if (SameHostName(FieldText(text, fields[i]), name)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool SameHostName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string MappingList(std::string_view content) {
+    std::string list;
+    ForEachLine(content, [&list](const Line& line) {
+        const std::vector<Field> fields = FieldsOf(line.text);
+        if (fields.size() < 2) {
+            return;
+        }
+        list += FieldText(line.text, fields[0]);
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            list += i == 1 ? '\t' : ' ';
+            list += FieldText(line.text, fields[i]);
+        }
+        list += '\n';
+    });
+    return list;
+}
+
+NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
+    NameRemoval removal;
+    removal.content.reserve(content.size());
+    ForEachLine(content, [&removal, name](const Line& line) {
+        std::vector<Field> fields = FieldsOf(line.text);
+        std::size_t named = FirstNamed(line.text, fields, name);
+        if (named == 0) {
+            removal.content += line.text;
+            removal.content += line.ending;
+            return;
+        }
+        ++removal.linesChanged;
+        bool namesOthers = false;
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            namesOthers = namesOthers || !SameHostName(FieldText(line.text, fields[i]), name);
+        }
+        if (!namesOthers) {
+            return;  // the whole line goes, its ending with it
+        }
+        // One name at a time, so that each cut sees the separators that are left.
+        std::string text(line.text);
+        while (named != 0) {
+            const bool last = named + 1 == fields.size();
+            const std::size_t from = last ? fields[named - 1].end : fields[named].begin;
+            const std::size_t to = last ? fields[named].end : fields[named + 1].begin;
+            text.erase(from, to - from);
+            fields = FieldsOf(text);
+            named = FirstNamed(text, fields, name);
+        }
+        removal.content += text;
+        removal.content += line.ending;
+    });
+    return removal;
+}
+
+}  // namespace torvane

@@ -1,0 +1,33 @@
+#pragma once
+
+// The lines of a hosts file as the resolver reads them, on the file's own bytes: a line ends at
+// LF (its CR LF or LF is its line ending), a comment runs from "#" to the end of the line, and
+// the fields before it are separated by spaces and tabs. A mapping line has an address and at
+// least one name. Nothing here touches a file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// True when the two names are the same name to DNS: ASCII letters compared without regard to
+// case, every other byte exactly.
+bool SameHostName(std::string_view a, std::string_view b);
+
+// The mapping lines in file order, one a line: the address, a TAB, the names separated by
+// single spaces, and LF. Comments, blank lines and lines without a name are left out.
+std::string MappingList(std::string_view content);
+
+struct NameRemoval {
+    std::string content;
+    std::size_t linesChanged = 0;  // lines removed or shortened; 0 when no line names it
+};
+
+// Takes the name out of every mapping line that names it. A line that names only it goes whole,
+// with its line ending; on a line with more names the name goes with the separator after it, or
+// with the one before it when it is the line's last name, and the other names and any comment
+// stay. The address is never taken for a name. Every other byte stays as it was.
+NameRemoval RemoveHostName(std::string_view content, std::string_view name);
+
+}  // namespace torvane

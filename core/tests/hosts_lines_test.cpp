@@ -1,0 +1,131 @@
+#include "hosts_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace torvane {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(SameHostNameTest, FoldsOnlyAsciiLetters) {
+    EXPECT_TRUE(SameHostName("Abc.TEST", "abc.test"));
+    EXPECT_TRUE(SameHostName("a-1_z.test", "A-1_Z.TEST"));
+    EXPECT_FALSE(SameHostName("abc.test", "abc.test."));
+    EXPECT_FALSE(SameHostName("abc.test", "abd.test"));
+    // '@' and '`' sit next to the letters; '[' and '{' are 0x20 apart like a letter's cases.
+    EXPECT_FALSE(SameHostName("a[.test", "a{.test"));
+    EXPECT_FALSE(SameHostName("@", "`"));
+    // UTF-8 bytes of "É" and "é" are not folded.
+    EXPECT_FALSE(SameHostName("\xC3\x89.test", "\xC3\xA9.test"));
+    EXPECT_TRUE(SameHostName("\xC3\xA9.TEST", "\xC3\xA9.test"));
+}
+
+struct ListCase {
+    const char* name;
+    std::string content;
+    std::string list;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MappingListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(MappingListTest, ListsTheMappingLines) {
+    EXPECT_EQ(MappingList(GetParam().content), GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MappingListTest,
+    ::testing::Values(
+        ListCase{"Empty", "", ""},
+        ListCase{"CommentsAndBlankLines", "# a comment\r\n\r\n   \n\t# indented\n#\n", ""},
+        ListCase{"OneLineLf", "127.0.0.1\tlocalhost\n", "127.0.0.1\tlocalhost\n"},
+        ListCase{"CrLfAndSpaces", "127.0.0.1       localhost\r\n", "127.0.0.1\tlocalhost\n"},
+        ListCase{"LastLineWithoutEnding", "10.0.0.1 a.test", "10.0.0.1\ta.test\n"},
+        ListCase{"SeveralNamesMixedSeparators", "  ::1 \t ip6-localhost\t\tip6-loopback  \n",
+                 "::1\tip6-localhost ip6-loopback\n"},
+        ListCase{"TrailingComment", "10.0.0.1 a.test b.test # web servers\n",
+                 "10.0.0.1\ta.test b.test\n"},
+        ListCase{"CommentRightAfterAName", "10.0.0.1 a.test#b.test\n", "10.0.0.1\ta.test\n"},
+        ListCase{"AddressWithoutName", "10.0.0.1\n10.0.0.2 # only a comment\n", ""},
+        ListCase{"FileOrder",
+                 "# stock\r\n127.0.0.1 localhost\r\n\r\n10.0.0.2\tb.test\r\n10.0.0.1\ta.test\r\n",
+                 "127.0.0.1\tlocalhost\n10.0.0.2\tb.test\n10.0.0.1\ta.test\n"},
+        ListCase{"CaseAndBytesKept", "10.0.0.1 ABC.Test \xE4\xB8\xAD.test\n",
+                 "10.0.0.1\tABC.Test \xE4\xB8\xAD.test\n"}),
+    [](const auto& test) { return test.param.name; });
+
+struct RemoveCase {
+    const char* name;
+    std::string content;
+    std::string domain;
+    std::string expected;
+    std::size_t linesChanged;
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RemoveHostNameTest : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(RemoveHostNameTest, TakesOutOnlyTheName) {
+    const NameRemoval removal = RemoveHostName(GetParam().content, GetParam().domain);
+    EXPECT_EQ(removal.content, GetParam().expected);
+    EXPECT_EQ(removal.linesChanged, GetParam().linesChanged);
+}
+
+const std::string Stock =
+    "# Hosts file\r\n#\r\n#      192.0.2.10      abc.test        # web server\r\n\r\n"
+    "127.0.0.1       localhost\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveHostNameTest,
+    ::testing::Values(
+        RemoveCase{"OnlyNameGoesWithItsCrLf", Stock + "10.0.0.1\tabc.test\r\n", "abc.test", Stock,
+                   1},
+        RemoveCase{"OnlyNameGoesWithItsLf", "127.0.0.1 localhost\n10.0.0.1\tabc.test\n# end\n",
+                   "abc.test", "127.0.0.1 localhost\n# end\n", 1},
+        RemoveCase{"LastLineWithoutEnding", "127.0.0.1 localhost\n10.0.0.1\tabc.test", "abc.test",
+                   "127.0.0.1 localhost\n", 1},
+        RemoveCase{"MixedEndingsKept", "a.b 1.test\r\n10.0.0.1 abc.test\nc.d 2.test\n\r\n",
+                   "abc.test", "a.b 1.test\r\nc.d 2.test\n\r\n", 1},
+        RemoveCase{"OtherCase", "10.0.0.1\tABC.Test\r\n10.0.0.2\tabc.test\r\n", "aBc.TeSt", "", 2},
+        RemoveCase{"EveryLineThatNamesIt",
+                   "10.0.0.1 abc.test\r\n10.0.0.2 keep.test\r\n10.0.0.3 abc.test\r\n", "abc.test",
+                   "10.0.0.2 keep.test\r\n", 2},
+        RemoveCase{"FirstOfSeveralNames", "10.0.0.1\tabc.test  www.test\tmail.test\r\n", "abc.test",
+                   "10.0.0.1\twww.test\tmail.test\r\n", 1},
+        RemoveCase{"MiddleOfSeveralNames", "10.0.0.1\twww.test abc.test\tmail.test\r\n", "abc.test",
+                   "10.0.0.1\twww.test mail.test\r\n", 1},
+        RemoveCase{"LastOfSeveralNamesCommentStays", "10.0.0.1\twww.test abc.test   # web\r\n",
+                   "abc.test", "10.0.0.1\twww.test   # web\r\n", 1},
+        RemoveCase{"CommentRightAfterTheName", "10.0.0.1 www.test abc.test#web\n", "abc.test",
+                   "10.0.0.1 www.test#web\n", 1},
+        RemoveCase{"NameTwiceOnALineWithOthers", "10.0.0.1 abc.test www.test ABC.TEST\n",
+                   "abc.test", "10.0.0.1 www.test\n", 1},
+        RemoveCase{"OnlyItTwiceAndACommentGoesWhole", "10.0.0.1 abc.test ABC.test # x\r\nz\r\n",
+                   "abc.test", "z\r\n", 1},
+        RemoveCase{"LeadingWhitespaceKept", "  10.0.0.1 abc.test www.test\n", "abc.test",
+                   "  10.0.0.1 www.test\n", 1},
+        RemoveCase{"AddressIsNotAName", "abc.test abc.test\nabc.test www.test\n", "abc.test",
+                   "abc.test www.test\n", 1},
+        RemoveCase{"CommentedOutEntryStays", "# 10.0.0.1 abc.test\n#10.0.0.1 abc.test\n",
+                   "abc.test", "# 10.0.0.1 abc.test\n#10.0.0.1 abc.test\n", 0},
+        RemoveCase{"NameInsideACommentStays", "10.0.0.1 www.test # abc.test\n", "abc.test",
+                   "10.0.0.1 www.test # abc.test\n", 0},
+        RemoveCase{"LongerAndShorterNamesStay", "10.0.0.1 abc.test.x xabc.test abc.tes\n",
+                   "abc.test", "10.0.0.1 abc.test.x xabc.test abc.tes\n", 0},
+        RemoveCase{"NoLineNamesIt", Stock, "abc.test", Stock, 0},
+        RemoveCase{"EmptyFile", "", "abc.test", "", 0},
+        RemoveCase{"OtherBytesKept", "\t\r\n10.0.0.1 abc.test \xE4\xB8\xAD.test\r\n\0x\n"s,
+                   "abc.test", "\t\r\n10.0.0.1 \xE4\xB8\xAD.test\r\n\0x\n"s, 1}),
+    [](const auto& test) { return test.param.name; });
+
+}  // namespace
+}  // namespace torvane

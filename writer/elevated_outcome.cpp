@@ -1,0 +1,71 @@
+#include "elevated_outcome.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "code_page.h"
+#include "writer_location.h"
+#include "writer_protocol.h"
+
+namespace torvane {
+
+namespace {
+
+// pkexec's own exit statuses: the user dismissed the dialog (126), or was not authorised or
+// could not authenticate (127). The writer never ran, so nothing was written.
+constexpr int DialogDismissed = 126;
+constexpr int NotAuthorised = 127;
+
+bool IsExecutableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    constexpr auto AnyExecute = std::filesystem::perms::owner_exec |
+                                std::filesystem::perms::group_exec |
+                                std::filesystem::perms::others_exec;
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & AnyExecute) != std::filesystem::perms::none;
+}
+
+std::u16string Number(int value) {
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
+
+}  // namespace
+
+ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output) {
+    if (exitStatus == DialogDismissed || exitStatus == NotAuthorised) {
+        return {
+            ElevatedOutcome::Kind::Error,
+            u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts 文件没有任何改动。"};
+    }
+    try {
+        const WriterAnswer answer = DecodeAnswer(output);
+        return {answer.kind == AnswerKind::Message ? ElevatedOutcome::Kind::Message
+                                                   : ElevatedOutcome::Kind::Error,
+                FromUtf8(answer.text)};
+    } catch (const std::exception&) {
+        const std::u16string how =
+            exitStatus ? u"退出状态 " + Number(*exitStatus) : std::u16string(u"被信号终止");
+        return {ElevatedOutcome::Kind::Error, u"写入 hosts 文件的程序没有给出答复（" + how +
+                                                  u"），无法确定 hosts 文件是否已修改。"};
+    }
+}
+
+std::string WriterProgramPath(const std::string& callerFolder) {
+    const std::filesystem::path installed(InstalledWriterPath);
+    if (IsExecutableFile(installed)) {
+        return installed.string();
+    }
+    const std::filesystem::path built =
+        std::filesystem::path(callerFolder) / ".." / "writer" / "torvane-hosts-write";
+    if (!IsExecutableFile(built)) {
+        return {};
+    }
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(built, error);
+    return error ? std::string() : canonical.string();
+}
+
+}  // namespace torvane
