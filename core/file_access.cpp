@@ -77,9 +77,9 @@ void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code re
 void ThrowReadError(std::u16string_view path, std::error_code reason) {
     std::u16string message = u"读取文件“";
     message += path;
-    message += u"”失败：";
+    message += u"”失败（";
     message += SystemErrorText(reason);
-    message += u"。";
+    message += u"）。";
     throw ReadError(std::move(message), reason);
 }
 

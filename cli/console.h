@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+// The program's arguments after its name, as Unicode text.
+std::vector<std::u16string> ProgramArguments(int argc, char** argv);
+
+// Writes the text (lines ended by LF) where the user or the calling script reads it: in the
+// system's encoding, with its line ends. Returns false when the text could not be written.
+bool WriteStandardOutput(std::u16string_view text);
+bool WriteStandardError(std::u16string_view text);
+
+}  // namespace torvane

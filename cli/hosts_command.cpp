@@ -1,0 +1,114 @@
+#include "hosts_command.h"
+
+#include <functional>
+#include <string_view>
+
+#include "code_page.h"
+#include "command_line.h"
+#include "elevation.h"
+#include "errors.h"
+#include "file_access.h"
+#include "hosts_constants.h"
+#include "hosts_file.h"
+#include "hosts_lines.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr std::u16string_view ResetDoneMessage = u"初始化解析成功!";
+constexpr std::u16string_view RestoreDoneMessage = u"已恢复初始化之前的 hosts 文件。";
+
+CommandResult Succeeded(std::u16string_view message) {
+    return {Done, std::u16string(message) + u"\n", {}};
+}
+
+CommandResult FailedWith(int status, std::u16string_view message) {
+    return {status, {}, std::u16string(message) + u"\n"};
+}
+
+// The result of a change from the message that the core, or the privileged writer running
+// it, gave: the add's and the remove's refusals are input errors; a reset and a restore give
+// none and say nothing.
+CommandResult ResultOf(Command command, std::u16string_view message) {
+    switch (command) {
+        case Command::Add:
+            return message == MappingAddedMessage ? Succeeded(message)
+                                                  : FailedWith(Refused, message);
+        case Command::Remove:
+            return message == DomainEmptyMessage || message == DomainInvalidMessage
+                       ? FailedWith(Refused, message)
+                       : Succeeded(message);
+        case Command::Reset:
+            return Succeeded(ResetDoneMessage);
+        default:
+            return Succeeded(RestoreDoneMessage);
+    }
+}
+
+// Makes a change; where it fails for lack of rights, the request goes to elevation.h.
+CommandResult Change(const Invocation& invocation, const WriterRequest& request,
+                     const std::function<std::u16string()>& change) {
+    try {
+        return ResultOf(invocation.command, change());
+    } catch (const WriteError& error) {
+        if (!error.NeedsAdminRights()) {
+            return FailedWith(Failed, error.Message());
+        }
+        const ElevatedOutcome outcome = WriteWithRights(request, invocation.hostsPath, error);
+        if (outcome.kind == ElevatedOutcome::Kind::Error) {
+            return FailedWith(Failed, outcome.text);
+        }
+        return ResultOf(invocation.command, outcome.text);
+    } catch (const Error& error) {
+        return FailedWith(Failed, error.Message());
+    }
+}
+
+CommandResult List(const std::u16string& hostsPath) {
+    try {
+        return {Done, FromSystemCodePage(MappingList(ReadFileContent(hostsPath))), {}};
+    } catch (const Error& error) {
+        return FailedWith(Failed, error.Message());
+    }
+}
+
+}  // namespace
+
+CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
+    Invocation invocation;
+    try {
+        invocation = ParseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        return {UsageFault, {}, error.Message() + u"\n" + UsageHint()};
+    }
+    const std::u16string& path = invocation.hostsPath;
+    const auto& operands = invocation.operands;
+    switch (invocation.command) {
+        case Command::Help:
+            return {Done, HelpText(), {}};
+        case Command::Version:
+            return {Done, VersionText(), {}};
+        case Command::List:
+            return List(path);
+        case Command::Add:
+            return Change(invocation, AddRequest{ToUtf8(operands[0]), ToUtf8(operands[1])},
+                          [&] { return AddMapping(operands[0], operands[1], path); });
+        case Command::Remove:
+            return Change(invocation, RemoveRequest{ToUtf8(operands[0])},
+                          [&] { return RemoveMapping(operands[0], path); });
+        case Command::Reset:
+            return Change(invocation, ResetRequest{ToUtf8(DefaultHostsText)}, [&] {
+                ResetHostsFile(DefaultHostsText, path);
+                return std::u16string();
+            });
+        case Command::Restore:
+            return Change(invocation, RestoreRequest{}, [&] {
+                RestoreHostsFile(path);
+                return std::u16string();
+            });
+    }
+    return {UsageFault, {}, UsageHint()};
+}
+
+}  // namespace torvane
