@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "hosts_path.h"
 
@@ -36,8 +37,18 @@ std::u16string Number(std::size_t value) {
     return {digits.begin(), digits.end()};
 }
 
+// Appends the parts one by one: GCC 12 takes u"..." + std::u16string at -O3 for an
+// overlapping copy (-Wrestrict).
+std::u16string Join(std::initializer_list<std::u16string_view> parts) {
+    std::u16string text;
+    for (const std::u16string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
 std::u16string Quoted(std::u16string_view text) {
-    return u"“" + std::u16string(text) + u"”";
+    return Join({u"“", text, u"”"});
 }
 
 }  // namespace
@@ -49,7 +60,7 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
     const std::u16string_view first = arguments.front();
     if (first == u"--help" || first == u"--version") {
         if (arguments.size() > 1) {
-            throw UsageError(Quoted(first) + u"不能与其他参数一起使用。");
+            throw UsageError(Join({Quoted(first), u"不能与其他参数一起使用。"}));
         }
         Invocation invocation;
         invocation.command = first == u"--help" ? Command::Help : Command::Version;
@@ -74,7 +85,7 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
         throw UsageError(u"选项“--file”只能给出一次。");
     }
     if (word.starts_with(u'-')) {
-        throw UsageError(u"未知的选项" + Quoted(word) + u"（选项要写在命令之前）。");
+        throw UsageError(Join({u"未知的选项", Quoted(word), u"（选项要写在命令之前）。"}));
     }
     for (const CommandName& known : Commands) {
         if (known.name != word) {
@@ -82,44 +93,45 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
         }
         const std::size_t given = arguments.size() - next - 1;
         if (given != known.operands) {
-            std::u16string message = u"命令" + Quoted(known.name);
-            message += known.operands == 0
-                           ? u"不需要参数"
-                           : u"需要 " + Number(known.operands) + u" 个参数（" +
-                                 std::u16string(known.operandNames) + u"）";
-            message += u"，但给出了 " + Number(given) + u" 个。";
-            throw UsageError(std::move(message));
+            const std::u16string wanted = known.operands == 0
+                                              ? std::u16string(u"不需要参数")
+                                              : Join({u"需要 ", Number(known.operands),
+                                                      u" 个参数（", known.operandNames, u"）"});
+            throw UsageError(Join(
+                {u"命令", Quoted(known.name), wanted, u"，但给出了 ", Number(given), u" 个。"}));
         }
         invocation.command = known.command;
         invocation.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                                    arguments.end());
         return invocation;
     }
-    throw UsageError(u"未知的命令" + Quoted(word) + u"。");
+    throw UsageError(Join({u"未知的命令", Quoted(word), u"。"}));
 }
 
 std::u16string HelpText() {
     std::u16string text(Synopsis);
-    text += u"\n"
-            u"在 hosts 文件中把域名指向 IPv4 地址，不经过任何 DNS 服务器。\n"
-            u"\n"
-            u"命令：\n"
-            u"  add      检查域名和 IP 地址，在文件末尾增加一行“IP地址<TAB>域名”\n"
-            u"  remove   从每一个写有该域名的映射行中删除它（不区分大小写）；\n"
-            u"           只写有它的行整行删除，文件的其他内容保持不变\n"
-            u"  list     按文件中的顺序列出映射行：IP地址、TAB、以空格分隔的域名\n"
-            u"  reset    把文件恢复为默认内容，原来的文件保存在旁边的\n"
-            u"           “hosts.torvane-before-reset”中\n"
-            u"  restore  恢复最近一次 reset 之前的文件\n"
-            u"\n"
-            u"选项：\n"
-            u"  --file 路径  要读写的 hosts 文件（默认：";
+    text +=
+        u"\n"
+        u"在 hosts 文件中把域名指向 IPv4 地址，不经过任何 DNS 服务器。\n"
+        u"\n"
+        u"命令：\n"
+        u"  add      检查域名和 IP 地址，在文件末尾增加一行“IP地址<TAB>域名”\n"
+        u"  remove   从每一个写有该域名的映射行中删除它（不区分大小写）；\n"
+        u"           只写有它的行整行删除，文件的其他内容保持不变\n"
+        u"  list     按文件中的顺序列出映射行：IP地址、TAB、以空格分隔的域名\n"
+        u"  reset    把文件恢复为默认内容，原来的文件保存在旁边的\n"
+        u"           “hosts.torvane-before-reset”中\n"
+        u"  restore  恢复最近一次 reset 之前的文件\n"
+        u"\n"
+        u"选项：\n"
+        u"  --file 路径  要读写的 hosts 文件（默认：";
     text += HostsFilePath;
-    text += u"）\n"
-            u"  --help       显示本帮助\n"
-            u"  --version    显示版本\n"
-            u"\n"
-            u"退出状态：0 完成；1 读写失败（文件没有改动）；2 输入不正确；64 用法错误。\n";
+    text +=
+        u"）\n"
+        u"  --help       显示本帮助\n"
+        u"  --version    显示版本\n"
+        u"\n"
+        u"退出状态：0 完成；1 读写失败（文件没有改动）；2 输入不正确；64 用法错误。\n";
     return text;
 }
 
@@ -129,7 +141,7 @@ std::u16string UsageHint() {
 
 std::u16string VersionText() {
     constexpr std::string_view Version = TORVANE_VERSION;
-    return u"torvane-hosts " + std::u16string(Version.begin(), Version.end()) + u"\n";
+    return Join({u"torvane-hosts ", std::u16string(Version.begin(), Version.end()), u"\n"});
 }
 
 }  // namespace torvane

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <algorithm>
@@ -39,7 +40,8 @@ bool WriteTo(DWORD which, std::u16string_view text) {
         const auto* wide = reinterpret_cast<const wchar_t*>(lines.data());
         std::size_t done = 0;
         while (done < lines.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(lines.size() - done, 8192));
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(lines.size() - done, 8192));
             DWORD written = 0;
             if (!::WriteConsoleW(handle, wide + done, chunk, &written, nullptr) || written == 0) {
                 return false;

@@ -127,9 +127,8 @@ std::optional<ElevatedOutcome> RunPkexec(const std::string& writer, const Writer
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return OutcomeOfWriterRun(WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status))
-                                                : std::nullopt,
-                              answer);
+    return OutcomeOfWriterRun(
+        WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt, answer);
 }
 
 }  // namespace

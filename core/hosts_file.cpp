@@ -107,8 +107,10 @@ void RestoreHostsFile(std::u16string_view hostsPath) {
         if (error.Reason() != std::errc::no_such_file_or_directory) {
             throw;
         }
-        throw Error(u"没有可以恢复的内容：找不到初始化之前保存的“" + kept +
-                    u"”，hosts 文件没有任何改动。");
+        std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
+        message += kept;
+        message += u"”，hosts 文件没有任何改动。";
+        throw Error(std::move(message));
     }
     ReplaceFileContent(hostsPath, content);
     FlushResolverCache();

@@ -46,10 +46,15 @@ ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_vi
                                                    : ElevatedOutcome::Kind::Error,
                 FromUtf8(answer.text)};
     } catch (const std::exception&) {
-        const std::u16string how =
-            exitStatus ? u"退出状态 " + Number(*exitStatus) : std::u16string(u"被信号终止");
-        return {ElevatedOutcome::Kind::Error, u"写入 hosts 文件的程序没有给出答复（" + how +
-                                                  u"），无法确定 hosts 文件是否已修改。"};
+        std::u16string text = u"写入 hosts 文件的程序没有给出答复（";
+        if (exitStatus) {
+            text += u"退出状态 ";
+            text += Number(*exitStatus);
+        } else {
+            text += u"被信号终止";
+        }
+        text += u"），无法确定 hosts 文件是否已修改。";
+        return {ElevatedOutcome::Kind::Error, text};
     }
 }
 

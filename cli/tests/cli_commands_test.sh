@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# The commands of torvane-hosts against exact bytes: each case starts from a file of its own
+# in a fresh folder, runs the program once with --file naming it, and compares the exit status,
+# standard output, standard error and the file's bytes afterwards, and that nothing else is
+# left in the folder. Refused input and usage errors must change nothing.
+#
+# Usage: cli_commands_test.sh PROGRAM
+#        cli_commands_test.sh --windows CODE_PAGE PROGRAM
+# With --windows, PROGRAM is torvane-hosts.exe and runs under Wine (WINEPREFIX and the rest come
+# from the environment); it gets Windows paths, and its output, redirected to files, is expected
+# in the console's code page CODE_PAGE (iconv's name, such as CP936) with CR LF line ends.
+
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+set -u
+
+windows=0
+code_page=UTF-8
+if [[ "${1:-}" == --windows ]]; then
+    windows=1
+    code_page=${2:?code page}
+    shift 2
+fi
+program=${1:?usage: cli_commands_test.sh [--windows CODE_PAGE] PROGRAM}
+[[ -f "$program" ]] || { say "FAIL: no program at '$program'"; exit 1; }
+if ((windows)); then
+    command -v wine >/dev/null || cannot_run "'wine' is not installed"
+    command -v iconv >/dev/null || cannot_run "'iconv' is not installed"
+fi
+
+scratch=$(mktemp -d -t torvane-cli-commands.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+# The path as the program takes it.
+program_path() {
+    if ((windows)); then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
+}
+
+# read_bytes VAR FILE: the file's bytes into VAR, trailing line breaks included.
+read_bytes() {
+    local -n into=$1
+    into=$(cat "$2"; printf .)
+    into=${into%.}
+}
+
+# read_output VAR FILE: the program's output as UTF-8 with LF line ends into VAR; on Windows
+# every line must have ended in CR LF.
+read_output() {
+    local -n text=$1
+    read_bytes text "$2"
+    if ((windows)); then
+        local bare_lf=$'(^|[^\r])\n'
+        if [[ "$text" =~ $bare_lf ]]; then
+            text="LINE WITHOUT CR LF: $text"
+            return
+        fi
+        printf '%s' "${text//$'\r\n'/$'\n'}" | iconv -f "$code_page" -t UTF-8 >"$2.utf8"
+        read_bytes text "$2.utf8"
+    fi
+}
+
+# Runs the program in a fresh folder that holds the file `hosts` with BEFORE (no file for the
+# word @missing), the word @hosts in the arguments standing for its path. Sets status, out, err
+# and folder (the case's folder).
+case_number=0
+run() {
+    local before="$1"
+    shift
+    case_number=$((case_number + 1))
+    folder="$scratch/$case_number"
+    mkdir "$folder"
+    [[ "$before" == @missing ]] || printf '%s' "$before" >"$folder/hosts"
+    local args=() arg
+    for arg in "$@"; do
+        [[ "$arg" == @hosts ]] && arg=$(program_path "$folder/hosts")
+        args+=("$arg")
+    done
+    local runner=()
+    ((windows)) && runner=(wine)
+    "${runner[@]}" "$program" "${args[@]}" >"$folder.out" 2>"$folder.err" </dev/null
+    status=$?
+    read_output out "$folder.out"
+    read_output err "$folder.err"
+}
+
+# What the case left: the file's bytes (@missing when there is none) and the folder's entries.
+file_is() {
+    if [[ "$1" == @missing ]]; then
+        [[ ! -e "$folder/hosts" ]]
+    else
+        local bytes
+        [[ -f "$folder/hosts" ]] && read_bytes bytes "$folder/hosts" && [[ "$bytes" == "$1" ]]
+    fi
+}
+entries_are() {
+    [[ "$(cd "$folder" && find . -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')" == "$*" ]]
+}
+
+show() {
+    say "    status $status; stdout: $(printf '%q' "$out"); stderr: $(printf '%q' "$err")"
+    local bytes
+    [[ -f "$folder/hosts" ]] && read_bytes bytes "$folder/hosts" && say "    file: $(printf '%q' "$bytes")"
+}
+
+# expect NAME BEFORE STATUS OUT ERR AFTER -- ARGS...
+#   OUT and ERR are the exact output, or *TEXT for output that holds TEXT; AFTER is the file's
+#   bytes afterwards, = for BEFORE; the folder must hold only the file (if any).
+expect() {
+    local name="$1" before="$2" want_status="$3" want_out="$4" want_err="$5" after="$6"
+    shift 7
+    [[ "$after" == = ]] && after=$before
+    run "$before" "$@"
+    local ok=1
+    [[ "$status" == "$want_status" ]] || ok=0
+    matches "$out" "$want_out" || ok=0
+    matches "$err" "$want_err" || ok=0
+    file_is "$after" || ok=0
+    local left=hosts
+    [[ "$after" == @missing ]] && left=""
+    entries_are ${left:+"$left "} || ok=0
+    if ((ok)); then
+        pass "$name"
+    else
+        fail "$name (wanted status $want_status)"
+        show
+    fi
+}
+matches() {
+    if [[ "$2" == \** ]]; then [[ "$1" == *"${2#\*}"* ]]; else [[ "$1" == "$2" ]]; fi
+}
+
+readonly local_only=$'127.0.0.1\tlocalhost\r\n'
+readonly mixed=$'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\tabc.test www.abc.test  # web\r\n10.0.0.2\tABC.Test\n# 10.0.0.3 abc.test\n10.0.0.4 mail.test abc.test\n'
+readonly removed=$'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\twww.abc.test  # web\r\n# 10.0.0.3 abc.test\n10.0.0.4 mail.test\n'
+
+say "--- add: the window's checks, messages and bytes"
+expect "add appends the mapping line" "$local_only" 0 $'增加域名成功!\n' "" \
+    "$local_only"$'10.0.0.1\tabc.test\r\n' -- --file @hosts add abc.test 10.0.0.1
+expect "add writes the address in plain decimal" "$local_only" 0 $'增加域名成功!\n' "" \
+    "$local_only"$'10.1.0.255\tABC.TEST\r\n' -- --file @hosts add ABC.TEST 010.001.000.255
+expect "add starts a line of its own after a last line without a break" \
+    "127.0.0.1 localhost" 0 $'增加域名成功!\n' "" $'127.0.0.1 localhost\r\n10.0.0.1\tabc.test\r\n' \
+    -- --file @hosts add abc.test 10.0.0.1
+expect "add creates a missing file" @missing 0 $'增加域名成功!\n' "" $'10.0.0.1\tabc.test\r\n' \
+    -- --file @hosts add abc.test 10.0.0.1
+expect "add: both empty, the domain's message" "$local_only" 2 "" $'域名不能为空!\n' = \
+    -- --file @hosts add "" ""
+expect "add: an invalid domain and no address, the address's message" "$local_only" 2 "" \
+    $'IP不能为空!\n' = -- --file @hosts add x ""
+expect "add: an invalid domain" "$local_only" 2 "" $'填写域名不正确!\n' = \
+    -- --file @hosts add ab.test 10.0.0.1
+expect "add: a domain outside ASCII" "$local_only" 2 "" $'填写域名不正确!\n' = \
+    -- --file @hosts add 中文.test 10.0.0.1
+expect "add: an invalid address" "$local_only" 2 "" $'填写IP不正确!\n' = \
+    -- --file @hosts add abc.test 256.1.1.1
+
+say "--- remove"
+expect "remove takes the name out, every other byte kept" "$mixed" 0 $'删除域名成功!\n' "" \
+    "$removed" -- --file @hosts remove abc.test
+expect "remove compares without regard to case" "$mixed" 0 $'删除域名成功!\n' "" "$removed" \
+    -- --file @hosts remove AbC.tEsT
+expect "remove on LF lines" $'127.0.0.1 localhost\n10.0.0.1 abc.test\n\n# end\n' 0 \
+    $'删除域名成功!\n' "" $'127.0.0.1 localhost\n\n# end\n' -- --file @hosts remove abc.test
+expect "remove a name that no line has: status 0, nothing changed" "$mixed" 0 \
+    $'hosts 文件中没有域名“www.test”，没有任何改动。\n' "" = -- --file @hosts remove www.test
+expect "remove: an empty domain" "$mixed" 2 "" $'域名不能为空!\n' = -- --file @hosts remove ""
+expect "remove: a domain with a space" "$mixed" 2 "" $'填写域名不正确!\n' = \
+    -- --file @hosts remove "abc.test www.abc.test"
+expect "remove: a domain with a comment sign" "$mixed" 2 "" $'填写域名不正确!\n' = \
+    -- --file @hosts remove "abc.test#web"
+expect "remove on a missing file fails and creates nothing" @missing 1 "" "*读取文件" @missing \
+    -- --file @hosts remove abc.test
+
+say "--- list"
+expect "list prints the mapping lines" "$mixed" 0 \
+    $'127.0.0.1\tlocalhost\n10.0.0.1\tabc.test www.abc.test\n10.0.0.2\tABC.Test\n10.0.0.4\tmail.test abc.test\n' \
+    "" = -- --file @hosts list
+expect "list of a file without mappings prints nothing" $'# only\r\n\r\n' 0 "" "" = \
+    -- --file @hosts list
+expect "list of a missing file fails" @missing 1 "" "*读取文件" @missing -- --file @hosts list
+
+say "--- reset and restore"
+run "$mixed" --file @hosts reset
+reset_said_so() { [[ "$status" == 0 && "$out" == $'初始化解析成功!\n' && -z "$err" ]]; }
+check "reset says so" reset_said_so || show
+check "reset writes the stock text" stock_hosts_layout "$folder/hosts"
+expect "restore with nothing kept says so and changes nothing" "$mixed" 1 "" \
+    "*没有可以恢复的内容" = -- --file @hosts restore
+
+say "--- usage errors change nothing"
+usage() { # NAME ARGS...
+    local name="$1"
+    shift
+    expect "usage: $name" "$mixed" 64 "" "*用法：torvane-hosts [--file 路径] add 域名 IP地址" = \
+        -- "$@"
+}
+usage "no arguments"
+usage "no command" --file @hosts
+usage "--file without a path" --file
+usage "--file with an empty path" --file "" list
+usage "an unknown command" --file @hosts delete abc.test
+usage "a command in capitals" --file @hosts LIST
+usage "an unknown option" --verbose --file @hosts list
+usage "--file twice" --file @hosts --file @hosts list
+usage "--file after the command" list --file @hosts
+usage "add with one argument" --file @hosts add abc.test
+usage "add with three arguments" --file @hosts add abc.test 10.0.0.1 extra
+usage "remove without a domain" --file @hosts remove
+usage "list with an argument" --file @hosts list all
+usage "reset with an argument" --file @hosts reset now
+usage "restore with an argument" --file @hosts restore now
+usage "--help with a command" --help list
+usage "--version with --file" --version --file @hosts
+
+say "--- help and version"
+help_printed() {
+    [[ "$status" == 0 && -z "$err" && "$out" == "用法：torvane-hosts [--file 路径] add 域名 IP地址"* &&
+        "$out" == *"退出状态："* ]]
+}
+version_printed() {
+    local version=$'^torvane-hosts [0-9]+\\.[0-9]+\\.[0-9]+\n$'
+    [[ "$status" == 0 && -z "$err" && "$out" =~ $version ]]
+}
+run "$mixed" --help
+check "--help prints the usage on standard output" help_printed || show
+run "$mixed" --version
+check "--version prints the version" version_printed || show
+
+if ((windows)); then
+    say "--- Windows: a file that cannot be written, a console"
+    # Wine grants every program administrator rights, so the file is refused by its read-only
+    # attribute; the status and the untouched file are what counts.
+    read_only() { # NAME ARGS...
+        local name="$1"
+        shift
+        mkdir "$scratch/read-only"
+        printf '%s' "$mixed" >"$scratch/read-only/hosts"
+        chmod a-w "$scratch/read-only/hosts"
+        wine "$program" --file "$(program_path "$scratch/read-only/hosts")" "$@" \
+            >"$scratch/read-only.out" 2>"$scratch/read-only.err" </dev/null
+        status=$?
+        read_output err "$scratch/read-only.err"
+        local bytes
+        read_bytes bytes "$scratch/read-only/hosts"
+        check "$name: status 1, the file named, nothing changed (status $status)" \
+            test "$status" == 1 -a "$bytes" == "$mixed" -a \
+            "$(find "$scratch/read-only" -mindepth 1 | wc -l)" == 1
+        [[ "$err" == *"写入文件“Z:"*"hosts”失败"* ]] || fail "$name: the message ($err)"
+        rm -rf "$scratch/read-only"
+    }
+    read_only "add to a read-only file" add abc.test 10.0.0.1
+    read_only "remove from a read-only file" remove abc.test
+    read_only "reset of a read-only file" reset
+
+    # A console shows the text through WriteConsoleW whatever its code page: under the code
+    # page 1252, which has no Chinese, the terminal still gets it (as UTF-8, from Wine).
+    command -v script >/dev/null || cannot_run "'script' is not installed (util-linux)"
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 60 \
+        script -qec "wine $(printf '%q' "$program") bogus" /dev/null </dev/null >"$scratch/console"
+    read_bytes console "$scratch/console"
+    check "a console shows the Chinese text under the code page 1252" \
+        test "${console/未知的命令“bogus”。/}" != "$console"
+fi
+
+((failures == 0))

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# torvane-hosts as a user without rights to the system's hosts file: a change that its own
+# attempt cannot make goes to the privileged writer through pkexec, and the program reports the
+# writer's answer. A stand-in for pkexec, first on PATH, records its arguments and standard
+# input and answers as the real one would (the real pkexec with polkitd is tested with the
+# package, packaging/tests/polkit_cli_e2e.sh).
+#
+# Runs the program as nobody in a private mount namespace in which /etc is an overlay (so that
+# even a file beside /etc/hosts stays in the namespace) and /etc/hosts a root-owned 0644 file of
+# the test's own. The program runs from a copy of the build's layout, cli/ beside writer/.
+#
+# Usage: cli_rights_test.sh PROGRAM WRITER
+# Needs root; where it cannot run it exits 77, or fails when CI is set.
+
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+set -u
+
+readonly test_uid=65534
+readonly installed_writer=/usr/libexec/torvane/torvane-hosts-write
+
+if [[ "${TORVANE_CLI_RIGHTS_INSIDE:-}" != 1 ]]; then
+    program=$(realpath "${1:?usage: cli_rights_test.sh PROGRAM WRITER}")
+    writer=$(realpath "${2:?usage: cli_rights_test.sh PROGRAM WRITER}")
+    [[ "$(id -u)" == 0 ]] || cannot_run "needs root for a private mount namespace"
+    unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here"
+    command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed (util-linux)"
+    grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
+        cannot_run "the kernel has no overlay file system"
+    hosts_before=$(sha256sum /etc/hosts)
+    scratch=$(mktemp -d -t torvane-cli-rights.XXXXXX)
+    chmod 755 "$scratch"
+    # The build folder may be closed to other users.
+    install -D -m 755 "$program" "$scratch/build/cli/torvane-hosts"
+    install -D -m 755 "$writer" "$scratch/build/writer/torvane-hosts-write"
+    install -D -m 755 "$program" "$scratch/alone/torvane-hosts"
+    TORVANE_CLI_RIGHTS_INSIDE=1 unshare -m --propagation private bash "$0" "$scratch"
+    status=$?
+    if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
+        say "FAIL: the machine's own /etc/hosts changed"
+        status=1
+    fi
+    rm -rf "$scratch"
+    exit "$status"
+fi
+
+# --- Inside the private mount namespace --------------------------------------------------------
+scratch="$1"
+mkdir -p "$scratch/overlay/upper" "$scratch/overlay/work"
+mount -t overlay overlay \
+    -o "lowerdir=/etc,upperdir=$scratch/overlay/upper,workdir=$scratch/overlay/work" /etc ||
+    give_up "an overlay on /etc"
+[[ "$(findmnt -n -o FSTYPE --target /etc)" == overlay ]] || give_up "/etc is the overlay"
+
+readonly program="$scratch/build/cli/torvane-hosts"
+readonly initial=$'127.0.0.1\tlocalhost\n10.0.0.9\tgone.test\n'
+# The writer pkexec is handed: the installed one where there is one, else the build's.
+expected_writer="$scratch/build/writer/torvane-hosts-write"
+[[ -x "$installed_writer" ]] && expected_writer=$installed_writer
+
+# The stand-in: records, then runs the commands of $fake/then.
+fake="$scratch/fake"
+mkdir -p "$fake/bin"
+cat >"$fake/bin/pkexec" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$fake/args"
+cat >"$fake/stdin"
+. "$fake/then"
+EOF
+chmod 755 "$fake/bin/pkexec"
+chown "$test_uid" "$fake"
+
+fresh_hosts() {
+    printf '%s' "$initial" >/etc/hosts
+    chown root:root /etc/hosts
+    chmod 644 /etc/hosts
+    rm -f "$fake/args" "$fake/stdin"
+}
+
+# then_do SHELL: what the stand-in does after recording.
+then_do() { printf '%s\n' "$1" >"$fake/then"; }
+answering() { then_do "printf '%s' '$1'"; }
+
+# as_user PROGRAM ARGS...: sets status, out and err.
+as_user() {
+    setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups \
+        env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8 "$@" \
+        >"$scratch/out" 2>"$scratch/err" </dev/null
+    status=$?
+    out=$(cat "$scratch/out")
+    err=$(cat "$scratch/err")
+}
+
+recorded() { cat "$fake/$1" 2>/dev/null; }
+hosts_unchanged() { [[ "$(cat /etc/hosts; printf .)" == "$initial." ]]; }
+
+show() { say "    status $status; stdout: $(printf '%q' "$out"); stderr: $(printf '%q' "$err")"; }
+
+# handed NAME REQUEST ANSWER STATUS OUT ARGS...: the command goes to pkexec with the writer and
+# REQUEST on its standard input; the stand-in's ANSWER gives STATUS and OUT.
+handed() {
+    local name="$1" request="$2" answer="$3" want_status="$4" want_out="$5"
+    shift 5
+    fresh_hosts
+    answering "$answer"
+    as_user "$program" "$@"
+    local ok=1
+    [[ "$status" == "$want_status" && "$out" == "$want_out" && -z "$err" ]] || ok=0
+    [[ "$(recorded args)" == "$expected_writer" && "$(recorded stdin)" == "$request" ]] || ok=0
+    hosts_unchanged || ok=0
+    if ((ok)); then pass "$name"; else
+        fail "$name"
+        show
+        say "    pkexec got: $(recorded args | tr '\n' ' '); stdin: $(recorded stdin | head -c 200)"
+    fi
+}
+
+fresh_hosts
+as_user sh -c 'echo >>/etc/hosts'
+check "the test user cannot write /etc/hosts" test "$status" != 0
+
+say "--- the change goes to the writer through pkexec"
+handed "add" "3:add,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 "增加域名成功!" \
+    add abc.test 10.0.0.1
+handed "remove" "6:remove,9:GONE.test," "7:message,19:删除域名成功!," 0 "删除域名成功!" \
+    remove GONE.test
+fresh_hosts
+answering "7:message,0:,"
+as_user "$program" reset
+stock_request() { [[ "$(recorded stdin)" == "5:reset,"*":# "*$'127.0.0.1       localhost\r\n,' ]]; }
+check "reset: pkexec gets the stock text" stock_request
+check "reset: its message (status $status)" test "$status" == 0 -a "$out" == "初始化解析成功!"
+printf 'kept\n' >/etc/hosts.torvane-before-reset
+handed "restore" "7:restore," "7:message,0:," 0 "已恢复初始化之前的 hosts 文件。" restore
+rm /etc/hosts.torvane-before-reset
+
+say "--- nothing to ask for"
+fresh_hosts
+as_user "$program" remove absent.test
+check "remove of a name that no line has answers without pkexec (status $status)" \
+    test "$status" == 0 -a "$out" == "hosts 文件中没有域名“absent.test”，没有任何改动。" \
+    -a ! -e "$fake/args"
+as_user "$program" restore
+check "restore with nothing kept answers without pkexec (status $status)" \
+    test "$status" == 1 -a ! -e "$fake/args"
+as_user "$program" add ab.test 10.0.0.1
+check "refused input answers without pkexec (status $status)" \
+    test "$status" == 2 -a "$err" == "填写域名不正确!" -a ! -e "$fake/args"
+printf '%s' "$initial" >"$scratch/other-hosts"
+as_user "$program" --file "$scratch/other-hosts" add abc.test 10.0.0.1
+check "another file than the system's is not handed to pkexec (status $status)" \
+    test "$status" == 1 -a ! -e "$fake/args"
+[[ "$err" == *"root 权限"* ]] || fail "  it says that root rights are needed ($err)"
+if [[ ! -e "$installed_writer" ]]; then
+    as_user "$scratch/alone/torvane-hosts" add abc.test 10.0.0.1
+    check "without a writer beside it, the program says that root rights are needed" \
+        test "$status" == 1 -a ! -e "$fake/args" -a "${err/root 权限/}" != "$err"
+fi
+
+say "--- pkexec or the writer fail"
+for refusal in 126 127; do
+    fresh_hosts
+    then_do "exit $refusal"
+    as_user "$program" add abc.test 10.0.0.1
+    check "pkexec's $refusal says nothing was changed (status $status)" \
+        test "$status" == 1 -a -z "$out" -a "${err/没有获得修改 hosts 文件的授权/}" != "$err"
+    check "  the hosts file is unchanged" hosts_unchanged
+done
+fresh_hosts
+then_do "exit 3"
+as_user "$program" add abc.test 10.0.0.1
+check "a writer without an answer is reported (status $status)" \
+    test "$status" == 1 -a "${err/没有给出答复（退出状态 3）/}" != "$err"
+# The real writer, run by the stand-in as the user, cannot write either: its write error is
+# the program's.
+fresh_hosts
+then_do 'exec "$@" <"'"$fake/stdin"'"'
+as_user "$program" add abc.test 10.0.0.1
+check "the writer's write error is reported (status $status)" \
+    test "$status" == 1 -a "${err/写入文件“\/etc\/hosts”失败/}" != "$err"
+check "  the hosts file is unchanged" hosts_unchanged
+
+((failures == 0))
