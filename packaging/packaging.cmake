@@ -1,5 +1,6 @@
 # What a desktop and Debian need besides the programs: the polkit action for the hosts
-# writer, the icons, the AppStream metadata, the manual page and Debian's copyright and
+# writer, the icons, the AppStream metadata, the manual pages, the command line's bash
+# completion and Debian's copyright and
 # changelog; and CPack set up to make the Debian package (scripts/package). Included from the
 # top-level CMakeLists.txt after writer/, whose TORVANE_WRITER_FULL_PATH the action names.
 # The Windows zip and installer are set up in windows/windows_packaging.cmake instead.
@@ -58,6 +59,17 @@ if(TORVANE_BUILD_UI)
     install(FILES ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+# The command line's manual page and its bash completion, where bash-completion looks for it.
+configure_file(${TORVANE_PACKAGING_DIR}/torvane-hosts.1.in
+    ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1 @ONLY)
+torvane_gzip(${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1
+    ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1.gz)
+list(APPEND TORVANE_PACKAGING_GENERATED ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1.gz)
+install(FILES ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TORVANE_PACKAGING_DIR}/torvane-hosts.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME torvane-hosts)
 add_custom_target(torvane_packaging_files ALL DEPENDS ${TORVANE_PACKAGING_GENERATED})
 
 # --- The Debian package ---------------------------------------------------------------------
@@ -70,6 +82,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Torvane is a small window that points a domain name at an IPv4 address on\n"
     "this computer, without any DNS server, by adding a line to /etc/hosts. It can\n"
     "also reset /etc/hosts to its stock contents.\n"
+    "\n"
+    "The command line torvane-hosts makes the same changes from scripts and\n"
+    "terminals, and can also list the mappings, remove one, and undo a reset.\n"
     "\n"
     "The change is made by a small separate program that runs as root through\n"
     "pkexec, under its own polkit action.")

@@ -125,6 +125,7 @@ expect_file() {
     check "$3 is in the package as $1 $2" grep -qxF -e "$1 $2 ./$3" <<<"$listing"
 }
 expect_file -rwxr-xr-x root/root usr/bin/torvane
+expect_file -rwxr-xr-x root/root usr/bin/torvane-hosts
 # Not setuid: only pkexec, after polkit said yes, makes it root.
 expect_file -rwxr-xr-x root/root usr/libexec/torvane/torvane-hosts-write
 expect_file -rw-r--r-- root/root usr/share/polkit-1/actions/example.velquist.torvane.policy
@@ -137,6 +138,8 @@ expect_file -rw-r--r-- root/root usr/share/icons/hicolor/scalable/apps/torvane.s
 expect_file -rw-r--r-- root/root usr/share/doc/torvane/copyright
 expect_file -rw-r--r-- root/root usr/share/doc/torvane/changelog.Debian.gz
 expect_file -rw-r--r-- root/root usr/share/man/man1/torvane.1.gz
+expect_file -rw-r--r-- root/root usr/share/man/man1/torvane-hosts.1.gz
+expect_file -rw-r--r-- root/root usr/share/bash-completion/completions/torvane-hosts
 check "no file in the package is setuid or setgid" \
     test -z "$(awk 'substr($1, 4, 1) ~ /[sS]/ || substr($1, 7, 1) ~ /[sS]/' <<<"$listing")"
 

@@ -1,5 +1,6 @@
 # What a Windows user installs (scripts/package-windows): a zip and an NSIS installer with
-# torvane.exe and what it loads at run time, all in one folder, as Windows programs ship:
+# torvane.exe, the command line torvane-hosts.exe and what they load at run time, all in one
+# folder, as Windows programs ship:
 # the Qt DLLs, the windows platform plugin and the style plugin from the prefix that
 # scripts/windows-deps built (TORVANE_MINGW_PREFIX, from the toolchain file), and the MinGW
 # runtime DLLs that the compiler names. Without the runtime DLLs the window never appears.
@@ -11,7 +12,7 @@ if(NOT TORVANE_BUILD_UI)
     return()
 endif()
 
-# install(TARGETS torvane) puts the program here: beside its DLLs, where Windows finds them.
+# install(TARGETS ...) puts the programs here: beside their DLLs, where Windows finds them.
 set(CMAKE_INSTALL_BINDIR .)
 
 if(NOT TORVANE_MINGW_PREFIX OR NOT EXISTS "${TORVANE_MINGW_PREFIX}/bin/Qt6Core.dll")

@@ -5,7 +5,7 @@
 # "Torvane" must appear, and 关闭 must end the program with status 0. Before that it reads the
 # import tables: every DLL that a shipped file imports is shipped or is a DLL of Windows itself
 # (one in the fresh prefix's system32), and every shipped DLL outside the plugin folders is
-# imported by a shipped file.
+# imported by a shipped file. The command line torvane-hosts.exe must run from it too.
 #
 # Started as root, Wine runs as the unprivileged user nobody (65534), who cannot read the
 # build's prefix under /root either.
@@ -113,6 +113,16 @@ check "the windows platform plugin ships as platforms/qwindows.dll" \
     test -f "$app_dir/platforms/qwindows.dll"
 check "Qt's Chinese translation ships as translations/qtbase_zh_CN.qm" \
     test -f "$app_dir/translations/qtbase_zh_CN.qm"
+
+# --- The command line, from the unpacked folder, without a display ------------------------------
+cli="$app_dir/torvane-hosts.exe"
+check "torvane-hosts.exe ships beside torvane.exe" test -f "$cli"
+check "its manifest asks for no elevation (asInvoker)" \
+    grep -aq 'requestedExecutionLevel level="asInvoker"' "$cli"
+cli_version="$(cd "$tmp/cwd" && as_test_user WINEDEBUG=-all timeout 60 wine "$cli" --version 2>&1 |
+    tr -d '\r')"
+check "torvane-hosts.exe runs from the zip (--version: $cli_version)" \
+    grep -qxE 'torvane-hosts [0-9]+\.[0-9]+\.[0-9]+' <<<"$cli_version"
 
 # --- X server and window manager ------------------------------------------------------------------
 start_xvfb "$tmp"
