@@ -280,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRequest{"AddWithExtraField", "3:add,8:abcd.com,9:127.0.0.1,9:/tmp/file,"},
                       BadRequest{"ResetWithoutText", "5:reset,"},
                       BadRequest{"ResetWithExtraField", "5:reset,1:a,1:b,"},
+                      BadRequest{"RemoveWithoutDomain", "6:remove,"},
+                      BadRequest{"RemoveWithExtraField", "6:remove,8:keep.test,9:/tmp/file,"},
+                      BadRequest{"RestoreWithAField", "7:restore,9:/tmp/file,"},
+                      BadRequest{"StrayByteInRemovedDomain", "6:remove,9:keep.tes\xFF,"},
                       BadRequest{"TrailingNewline", "3:add,8:abcd.com,9:127.0.0.1,\n"},
                       BadRequest{"TrailingJunk", "5:reset,1:a,junk"},
                       BadRequest{"NonDigitLength", "3:add,x:abcd.com,9:127.0.0.1,"},
@@ -536,10 +540,76 @@ TEST_F(WriterProgramTest, StockResetWritesTheStockText) {
     EXPECT_EQ(Hosts(), stock + "\n");
 }
 
+struct RemoveCase {
+    const char* name;
+    std::string domain;
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriterRemoveTest : public WriterProgramTest,
+                         public ::testing::WithParamInterface<RemoveCase> {};
+
+// As for the add, the writer trusts no check of its caller's.
+TEST_P(WriterRemoveTest, AnswersAndWritesAsTheCore) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::u16string expected = RemoveMapping(FromUtf8(GetParam().domain), OraclePath());
+
+    const WriterRun run = RunWriter(EncodeRequest(RemoveRequest{GetParam().domain}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(expected), {}}));
+    EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterRemoveTest,
+                         ::testing::Values(RemoveCase{"Removed", "KEEP.test"},
+                                           RemoveCase{"NoLineNamesIt", "abcd.com"},
+                                           RemoveCase{"Empty", ""},
+                                           RemoveCase{"WithNul", "keep.test\0x"s},
+                                           RemoveCase{"WithNewline", "keep.test\n10.0.0.1"},
+                                           RemoveCase{"WithComment", "keep.test#"}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(WriterProgramTest, RemoveTakesOnlyTheNameOut) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts + "10.0.0.2 a.test keep.test # two\r\n"));
+    const WriterRun run = RunWriter(EncodeRequest(RemoveRequest{"keep.test"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run),
+              (WriterAnswer{AnswerKind::Message, ToUtf8(MappingRemovedMessage), {}}));
+    EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n");
+}
+
+TEST_F(WriterProgramTest, RestoreWithNothingKeptIsAnErrorAndWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    ::unlink("/etc/hosts.torvane-before-reset");
+    const WriterRun run = RunWriter(EncodeRequest(RestoreRequest{}));
+    EXPECT_EQ(run.status, 2);
+    const WriterAnswer answer = AnswerOf(run);
+    EXPECT_EQ(answer.kind, AnswerKind::Error);
+    EXPECT_NE(answer.text.find("/etc/hosts.torvane-before-reset"), std::string::npos)
+        << answer.text;
+    EXPECT_EQ(Hosts(), OldHosts);
+}
+
+TEST_F(WriterProgramTest, RestorePutsTheKeptBytesBack) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::string kept = "# kept\r\n127.0.0.1 localhost\n\xE4\xB8\xAD\0\r"s;
+    WriteBytes("/etc/hosts.torvane-before-reset", kept);
+    const WriterRun run = RunWriter(EncodeRequest(RestoreRequest{}));
+    ::unlink("/etc/hosts.torvane-before-reset");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}}));
+    EXPECT_EQ(Hosts(), kept);
+}
+
 TEST_F(WriterProgramTest, FailedWriteIsAWriteErrorWithItsReason) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts, /*readOnly=*/true));
-    const std::string requests[] = {EncodeRequest(AddRequest{"abcd.com", "127.0.0.1"}),
-                                    EncodeRequest(ResetRequest{"x"})};
+    WriteBytes("/etc/hosts.torvane-before-reset", "kept\n");
+    const std::string requests[] = {
+        EncodeRequest(AddRequest{"abcd.com", "127.0.0.1"}), EncodeRequest(ResetRequest{"x"}),
+        EncodeRequest(RemoveRequest{"keep.test"}), EncodeRequest(RestoreRequest{})};
     for (const auto& request : requests) {
         const WriterRun run = RunWriter(request);
         EXPECT_EQ(run.status, 1);
@@ -548,6 +618,7 @@ TEST_F(WriterProgramTest, FailedWriteIsAWriteErrorWithItsReason) {
         EXPECT_EQ(answer.reason, std::errc::read_only_file_system) << answer.reason.message();
         EXPECT_NE(answer.text.find("/etc/hosts"), std::string::npos) << answer.text;
     }
+    ::unlink("/etc/hosts.torvane-before-reset");
     EXPECT_EQ(Hosts(), OldHosts);
 }
 
