@@ -1,5 +1,6 @@
 #include "hosts_command.h"
 
+#include <exception>
 #include <functional>
 #include <string_view>
 
@@ -62,6 +63,8 @@ CommandResult Change(const Invocation& invocation, const WriterRequest& request,
         return ResultOf(invocation.command, outcome.text);
     } catch (const Error& error) {
         return FailedWith(Failed, error.Message());
+    } catch (const std::exception& error) {  // such as running out of memory: nothing written
+        return FailedWith(Failed, FromUtf8(error.what()));
     }
 }
 
@@ -70,6 +73,8 @@ CommandResult List(const std::u16string& hostsPath) {
         return {Done, FromSystemCodePage(MappingList(ReadFileContent(hostsPath))), {}};
     } catch (const Error& error) {
         return FailedWith(Failed, error.Message());
+    } catch (const std::exception& error) {
+        return FailedWith(Failed, FromUtf8(error.what()));
     }
 }
 

@@ -43,9 +43,10 @@ TEST_F(RemoveMappingTest, ANameThatNoLineHasChangesNothing) {
 // The domain is checked before the file is opened: a missing file gives the message, not a
 // read error.
 TEST_F(RemoveMappingTest, ADomainThatNoLineCanNameIsRefusedUnread) {
-    const std::u16string refused[] = {u"a b.test", u"a\tb.test", u"abc.test\r",
-                                      u"abc.test\n10.0.0.1", u"abc#test",
-                                      std::u16string(u"abc\0.test", 9), u"\xD800.test"};
+    const std::u16string refused[] = {u"a b.test",   u"a\tb.test",
+                                      u"abc.test\r", u"abc.test\n10.0.0.1",
+                                      u"abc#test",   std::u16string(u"abc\0.test", 9),
+                                      u"\xD800.test"};
     EXPECT_EQ(Remove(u""), DomainEmptyMessage);
     for (const auto& domain : refused) {
         EXPECT_EQ(Remove(domain), DomainInvalidMessage) << ToUtf8(domain);
