@@ -91,4 +91,23 @@ void ReplaceFileContent(std::u16string_view path, std::string_view bytes);
 using ContentEdit = std::function<std::optional<std::string>(std::string_view old)>;
 void EditFileContent(std::u16string_view path, const ContentEdit& edit);
 
+// Beside a file, where its links end, the name under which a reset keeps the content that it
+// replaces: "hosts.torvane-before-reset".
+inline constexpr std::string_view KeptCopySuffix = ".torvane-before-reset";
+
+// Replaces the content as ReplaceFileContent does, after keeping the content that it had,
+// read under the lock, beside the file (KeptCopySuffix): with the file's owner and mode as far
+// as the program may give them, and on disk before the replacement begins. One copy: an older
+// one is replaced. Where the folder takes no new file from the program, the file is replaced
+// without a copy, unless an older copy lies there, which a restore would take for this one:
+// then nothing is written and WriteError says so.
+void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes);
+
+// Puts back, through the same replacement, the content that ReplaceFileContentKeepingOld
+// kept, byte for byte; the copy stays until the next reset replaces it. Returns false, having
+// written nothing, when there is no copy. A copy that the program could not have made itself
+// (a link, not a regular file, a second name, on POSIX another owner) is not read: WriteError
+// says so and nothing is written.
+bool RestoreKeptContent(std::u16string_view path);
+
 }  // namespace torvane

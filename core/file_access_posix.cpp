@@ -10,6 +10,7 @@
 #include "code_page.h"
 #include "posix/content_replacement.h"
 #include "posix/file_io.h"
+#include "posix/kept_copy.h"
 #include "posix/locked_file.h"
 #include "posix/unique_fd.h"
 
@@ -87,7 +88,7 @@ std::string ReadFileContent(std::u16string_view path) {
         ThrowReadError(path, ErrorOf(std::errc::invalid_argument));
     }
     // Without O_NONBLOCK a named pipe would block the open until somebody writes to it.
-    posix::UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    posix::UniqueFd fd(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         ThrowReadError(path, LastError());
     }
@@ -122,6 +123,41 @@ void ReplaceAndClose(std::u16string_view path, posix::LockedFile& file, std::str
 void ReplaceFileContent(std::u16string_view path, std::string_view bytes) {
     posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
     ReplaceAndClose(path, file, bytes);
+}
+
+void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {
+    posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
+    if (S_ISREG(file.st.st_mode)) {
+        std::string old;
+        if (const auto error = posix::ReadAll(file.fd.get(), old)) {
+            ThrowWriteError(path, FileStep::Open, error);
+        }
+        posix::KeptCopy kept(path, file.where);
+        const std::error_code refused = kept.Save(file.st, old);
+        if (refused && posix::KeptCopyExists(file.where)) {
+            std::u16string why = u"无法在它旁边保存初始化之前的内容（";
+            why += SystemErrorText(refused);
+            why += u"），而那里还有更早保存的";
+            why += posix::KeptCopyShown(file.where);
+            why += u"，恢复时会被误用，因此本次没有任何改动";
+            ThrowRefusal(path, why, refused);
+        }
+        ReachFaultPoint("kept-before-reset");
+        ReplaceAndClose(path, file, bytes);
+        kept.Commit();
+        return;
+    }
+    ReplaceAndClose(path, file, bytes);
+}
+
+bool RestoreKeptContent(std::u16string_view path) {
+    posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
+    const std::optional<std::string> kept = posix::ReadKeptCopy(path, file.where);
+    if (!kept) {
+        return false;
+    }
+    ReplaceAndClose(path, file, *kept);
+    return true;
 }
 
 void EditFileContent(std::u16string_view path, const ContentEdit& edit) {

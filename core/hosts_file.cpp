@@ -1,6 +1,8 @@
 #include "hosts_file.h"
 
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "code_page.h"
 #include "errors.h"
@@ -80,39 +82,55 @@ std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hos
         FromSystemCodePage(name) != domain) {
         return std::u16string(DomainInvalidMessage);
     }
-    const NameRemoval removal = RemoveHostName(ReadFileContent(hostsPath), name);
-    if (removal.linesChanged == 0) {
+    // A first look without the lock, which a user without rights may take: a name that no
+    // line has needs no rights to be left out.
+    if (RemoveHostName(ReadFileContent(hostsPath), name).linesChanged == 0) {
         return NoSuchMappingMessage(domain);
     }
-    ReplaceFileContent(hostsPath, removal.content);
+    bool removed = false;
+    EditFileContent(hostsPath, [&](std::string_view content) -> std::optional<std::string> {
+        NameRemoval removal = RemoveHostName(content, name);
+        removed = removal.linesChanged > 0;
+        if (!removed) {
+            return std::nullopt;
+        }
+        return std::move(removal.content);
+    });
+    if (!removed) {
+        return NoSuchMappingMessage(domain);
+    }
     FlushResolverCache();
     return std::u16string(MappingRemovedMessage);
 }
 
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
-    WriteTextFile(text, hostsPath, false);
+    ReplaceFileContentKeepingOld(hostsPath, TextFileLine(text));
     FlushResolverCache();
 }
 
 std::u16string BeforeResetPath(std::u16string_view hostsPath) {
-    return std::u16string(hostsPath) + u".torvane-before-reset";
+    return std::u16string(hostsPath) + FromUtf8(KeptCopySuffix);
 }
 
 void RestoreHostsFile(std::u16string_view hostsPath) {
-    const std::u16string kept = BeforeResetPath(hostsPath);
-    std::string content;
-    try {
-        content = ReadFileContent(kept);
-    } catch (const ReadError& error) {
-        if (error.Reason() != std::errc::no_such_file_or_directory) {
-            throw;
-        }
+    const auto nothingKept = [hostsPath] {
         std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
-        message += kept;
+        message += BeforeResetPath(hostsPath);
         message += u"”，hosts 文件没有任何改动。";
-        throw Error(std::move(message));
+        return Error(std::move(message));
+    };
+    // A first look without the lock, which a user without rights may take: with nothing kept
+    // there is nothing to ask rights for.
+    try {
+        ReadFileContent(BeforeResetPath(hostsPath));
+    } catch (const ReadError& error) {
+        if (error.Reason() == std::errc::no_such_file_or_directory) {
+            throw nothingKept();
+        }
     }
-    ReplaceFileContent(hostsPath, content);
+    if (!RestoreKeptContent(hostsPath)) {
+        throw nothingKept();
+    }
     FlushResolverCache();
 }
 

@@ -17,22 +17,25 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
 // Takes the domain out of every mapping line of the hosts file that names it (hosts_lines.h).
 // Returns the message for the user: DomainEmptyMessage or DomainInvalidMessage when the
 // domain cannot be a name on a line (nothing is read or written), MappingRemovedMessage, or
-// NoSuchMappingMessage when no line names it and nothing was written. Throws ReadError or
+// NoSuchMappingMessage when no line names it and nothing was written. The file is read and
+// written back under its lock, so that an add made meanwhile is not lost. Throws ReadError or
 // WriteError on failure, the file left as it was.
 std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);
 
 // The message of a remove that found no line naming the domain.
 std::u16string NoSuchMappingMessage(std::u16string_view domain);
 
-// Replaces the hosts file with the text plus this system's line break (LineBreak). Throws
-// WriteError on failure.
+// Replaces the hosts file with the text plus this system's line break (LineBreak), after
+// keeping the content it replaces beside it as "hosts.torvane-before-reset"
+// (ReplaceFileContentKeepingOld). Throws WriteError on failure.
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 
-// Where a reset keeps the file that it replaces: beside it, as "hosts.torvane-before-reset".
+// Where a reset keeps the file that it replaces, for messages.
 std::u16string BeforeResetPath(std::u16string_view hostsPath);
 
-// Puts back, byte for byte, the file that the last reset replaced. Throws Error saying so when
-// no reset kept one, and ReadError or WriteError on failure; the file is left as it was.
+// Puts back, byte for byte, the file that the last reset replaced, through the same safe
+// replacement. Throws Error saying so when no reset kept one, and ReadError or WriteError on
+// failure; the file is left as it was.
 void RestoreHostsFile(std::u16string_view hostsPath);
 
 }  // namespace torvane

@@ -211,9 +211,14 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
     }
 }
 
-void WriteTextFile(std::u16string_view text, std::u16string_view path, bool append) {
+std::string TextFileLine(std::u16string_view text) {
     std::string line = ToSystemCodePage(text);
     line += ToSystemCodePage(LineBreak);
+    return line;
+}
+
+void WriteTextFile(std::u16string_view text, std::u16string_view path, bool append) {
+    const std::string line = TextFileLine(text);
     if (append) {
         AppendLine(path, line);
     } else {

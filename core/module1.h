@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace torvane {
@@ -13,5 +14,9 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text);
 // created if missing and the line is added at its end, on a line of its own; otherwise the
 // file's whole content is replaced. Throws WriteError and leaves the file as it was.
 void WriteTextFile(std::u16string_view text, std::u16string_view path, bool append);
+
+// The bytes that WriteTextFile writes for the text: the text in the system code page and its
+// line break.
+std::string TextFileLine(std::u16string_view text);
 
 }  // namespace torvane

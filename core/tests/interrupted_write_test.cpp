@@ -91,20 +91,24 @@ TEST_P(KilledResetTest, NextWriteStartsFromWholeContentAndLeavesNothingBehind) {
     if (inPlace) {
         EXPECT_EQ(ReadBytes(dir.File("second-name")), ReadBytes(hosts));
     }
+    // Whichever reset kept it last, the copy holds the content that a reset replaced, whole.
+    EXPECT_EQ(ReadBytes(hosts + ".torvane-before-reset"), OldContent);
     // An add never looks for the killed reset's temporary file: the next reset, which needs
     // its name, removes it.
     const bool temporaryMayWait =
         next == NextStep::Add && std::filesystem::exists(dir.File(".hosts.torvane-new"));
-    EXPECT_EQ(EntryCount(dir.path()), entries + (temporaryMayWait ? 1 : 0))
+    EXPECT_EQ(EntryCount(dir.path()), entries + 1 + (temporaryMayWait ? 1 : 0))
         << "a recovery copy or temporary file was left";
     if (temporaryMayWait) {
         ResetHostsFile(u"later reset", U16(hosts));
-        EXPECT_EQ(EntryCount(dir.path()), entries) << "the next reset left the temporary file";
+        EXPECT_EQ(EntryCount(dir.path()), entries + 1) << "the next reset left the temporary file";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledResetTest,
-                         ::testing::Values(KillCase{"recovery-copy-saved", true, NextStep::Add},
+                         ::testing::Values(KillCase{"kept-before-reset", false, NextStep::Add},
+                                           KillCase{"kept-before-reset", true, NextStep::Reset},
+                                           KillCase{"recovery-copy-saved", true, NextStep::Add},
                                            KillCase{"overwritten", true, NextStep::Add},
                                            KillCase{"overwritten", true, NextStep::Reset},
                                            KillCase{"rewritten", true, NextStep::Add},
@@ -120,7 +124,7 @@ TEST(LeftoverTempFileTest, LeavesFilesThatAreNotItsOwn) {
     WriteBytes(dir.File(".other.torvane-abcdef"), "keep");
     KillResetAt(hosts, "temp-file-written");
     ResetHostsFile(u"done", U16(hosts));
-    EXPECT_EQ(EntryCount(dir.path()), 3u);
+    EXPECT_EQ(EntryCount(dir.path()), 4u);  // with the copy that the reset kept
 }
 
 struct FullDiskCase {

@@ -102,7 +102,9 @@ TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
     const std::string expected = ToUtf8(StockHostsText()) + "\n1.2.3.4\tabc.test\n";
     EXPECT_EQ(ReadBytes(hosts), expected);
     EXPECT_EQ(ReadBytes(outside), expected);
-    EXPECT_EQ(EntryCount(dir_.path()), 2u) << "a temporary file was left behind";
+    EXPECT_EQ(ReadBytes(hosts + ".torvane-before-reset"), std::string(5000, 'o'));
+    // The mount point, the file mounted on it and the copy that the reset kept.
+    EXPECT_EQ(EntryCount(dir_.path()), 3u) << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of the built torvane binary in a real X server.
 #
-# Runs the window under Xvfb and openbox inside a private mount namespace, with a temporary
-# file bind-mounted over /etc/hosts and a host name of its own, and drives it with xdotool: add
-# a mapping, reset the hosts file, follow the site link (a fake xdg-open records the address),
-# close the window.
+# Runs the window under Xvfb and openbox inside a private mount namespace, with /etc an overlay
+# (what a reset keeps beside /etc/hosts stays in the namespace), a temporary file bind-mounted
+# over /etc/hosts and a host name of its own, and drives it with xdotool: add a mapping, reset
+# the hosts file, follow the site link (a fake xdg-open records the address), close the window.
 #
 # Usage: window_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Without root or a needed tool it fails; with
@@ -51,6 +51,7 @@ cleanup() {
     fi
     stop_started_processes
     umount /etc/hosts 2>/dev/null
+    umount /etc 2>/dev/null
     if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
         rm -rf "$tmp"
     else
@@ -66,6 +67,9 @@ trap 'exit 1' INT TERM
 # --- The host name and the hosts file ---------------------------------------------------------
 # The window takes the machine's names for its reset text from these when it starts.
 hostname torvane-e2e || give_up "set the namespace's own host name"
+mkdir -p "$tmp/etc-upper" "$tmp/etc-work"
+mount -t overlay overlay -o "lowerdir=/etc,upperdir=$tmp/etc-upper,workdir=$tmp/etc-work" /etc ||
+    give_up "an overlay on /etc"
 hosts="$tmp/hosts"
 {
     printf '# e2e starting content\n10.1.2.3\toriginal-entry.test\n'
@@ -176,6 +180,8 @@ check "after 初始化解析 the host name resolves to 127.0.1.1 ($(getent hosts
 check "after 初始化解析 localhost resolves to ::1 ($(getent ahostsv6 localhost | head -n 1))" \
     resolves ahostsv6 localhost ::1
 check "after 初始化解析 none of the old content is left" no_old_content
+check "the reset kept the old content beside the file, byte for byte" \
+    cmp -s /etc/hosts.torvane-before-reset "$tmp/hosts.before-reset"
 sleep 0.5 # a box would show right after the write
 check "no message box follows the reset" no_visible_window '^Velquist$'
 
