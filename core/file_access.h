@@ -95,6 +95,9 @@ void EditFileContent(std::u16string_view path, const ContentEdit& edit);
 // replaces: "hosts.torvane-before-reset".
 inline constexpr std::string_view KeptCopySuffix = ".torvane-before-reset";
 
+// Where that copy is for the file at the path: beside the file that its links lead to.
+std::u16string KeptCopyPath(std::u16string_view path);
+
 // Replaces the content as ReplaceFileContent does, after keeping the content that it had,
 // read under the lock, beside the file (KeptCopySuffix): with the file's owner and mode as far
 // as the program may give them, and on disk before the replacement begins. One copy: an older

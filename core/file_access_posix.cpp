@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "code_page.h"
@@ -123,6 +124,15 @@ void ReplaceAndClose(std::u16string_view path, posix::LockedFile& file, std::str
 void ReplaceFileContent(std::u16string_view path, std::string_view bytes) {
     posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
     ReplaceAndClose(path, file, bytes);
+}
+
+std::u16string KeptCopyPath(std::u16string_view path) {
+    std::string native = ToSystemCodePage(path);
+    if (char* resolved = ::realpath(native.c_str(), nullptr)) {
+        native = resolved;
+        std::free(resolved);
+    }
+    return FromSystemCodePage(native + std::string(KeptCopySuffix));
 }
 
 void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -426,14 +427,228 @@ std::string ReadFileContent(std::u16string_view path) {
     }
 }
 
+namespace {
+
 // Under the lock, so a reset waits for appenders and they for it. A file with several names is
 // rewritten in place, where ReplaceFileW would give only this name the new content.
-void ReplaceFileContent(std::u16string_view path, std::string_view bytes) {
-    LockedFile file = OpenLocked(path);
+void ReplaceLocked(std::u16string_view path, LockedFile& file, std::string_view bytes) {
     if (file.disk && file.info.nNumberOfLinks == 1 && ReplaceBySwap(path, bytes)) {
         return;
     }
     RewriteInPlace(path, file, bytes);
+}
+
+std::error_code ReadAllFromStart(HANDLE file, std::string& out) {
+    out.clear();
+    if (!MoveTo(file, 0)) {
+        return LastError();
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+            return LastError();
+        }
+        if (read == 0) {
+            return {};
+        }
+        out.append(buffer, read);
+    }
+}
+
+std::wstring KeptPath(std::u16string_view path) {
+    return WidePath(path) + std::wstring(KeptCopySuffix.begin(), KeptCopySuffix.end());
+}
+
+std::u16string KeptShown(std::u16string_view path) {
+    std::u16string shown = u"“";
+    shown += path;
+    shown += FromUtf8(KeptCopySuffix);
+    shown += u"”";
+    return shown;
+}
+
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The copy of one reset, as on POSIX (posix/kept_copy.h): in place and on disk before the
+// reset begins, the older copy under a second name until Commit(), the folder as it was after
+// a reset that failed.
+class KeptCopy {
+  public:
+    explicit KeptCopy(std::u16string_view path)
+        : path_(path), kept_(KeptPath(path)), older_(kept_ + L"-older") {}
+    ~KeptCopy() {
+        if (!saved_ || committed_) {
+            return;
+        }
+        if (hasOlder_) {
+            ::MoveFileExW(older_.c_str(), kept_.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        } else {
+            ::DeleteFileW(kept_.c_str());
+        }
+    }
+    KeptCopy(const KeptCopy&) = delete;
+    KeptCopy& operator=(const KeptCopy&) = delete;
+
+    // Returns the error when the folder takes no new file from us; throws for any other.
+    std::error_code Save(std::string_view content) {
+        const auto slash = kept_.find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? L"." : kept_.substr(0, slash);
+        ::DeleteFileW(older_.c_str());  // what a killed writer left
+        wchar_t temp[MAX_PATH + 1];
+        if (::GetTempFileNameW(folder.c_str(), L"tvn", 0, temp) == 0) {
+            const std::error_code error = LastError();
+            if (error == std::errc::permission_denied ||
+                error == std::errc::read_only_file_system) {
+                return error;
+            }
+            ThrowWriteError(path_, FileStep::Write, error);
+        }
+        RemoveUnlessKept cleanup(temp);
+        HandleGuard file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) {
+            ThrowWriteError(path_, FileStep::Write, LastError());
+        }
+        if (const auto error = WriteAll(file.get(), content)) {
+            ThrowWriteError(path_, FileStep::Write, error);
+        }
+        if (!::FlushFileBuffers(file.get())) {
+            ThrowWriteError(path_, FileStep::Write, LastError());
+        }
+        if (!::CloseHandle(file.release())) {
+            ThrowWriteError(path_, FileStep::Close, LastError());
+        }
+        hasOlder_ = ::CreateHardLinkW(older_.c_str(), kept_.c_str(), nullptr) != 0;
+        if (!::MoveFileExW(temp, kept_.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const std::error_code error = LastError();
+            if (hasOlder_) {
+                ::DeleteFileW(older_.c_str());
+            }
+            ThrowWriteError(path_, FileStep::Write, error);
+        }
+        cleanup.keep();
+        saved_ = true;
+        return {};
+    }
+
+    void Commit() {
+        committed_ = true;
+        if (hasOlder_) {
+            ::DeleteFileW(older_.c_str());
+        }
+    }
+
+  private:
+    std::u16string_view path_;
+    std::wstring kept_;
+    std::wstring older_;
+    bool saved_ = false;
+    bool hasOlder_ = false;
+    bool committed_ = false;
+};
+
+// The kept copy's content, nothing when there is none. A link (a reparse point), a folder, a
+// device or a file with a second name is not read.
+std::optional<std::string> ReadKeptCopy(std::u16string_view path) {
+    const std::wstring kept = KeptPath(path);
+    const auto refuse = [path] {
+        std::u16string why = KeptShown(path);
+        why += u"不是本程序保存的副本，为安全起见不使用它";
+        ThrowRefusal(path, why, ErrorOf(std::errc::permission_denied));
+    };
+    const DWORD attributes = ::GetFileAttributesW(kept.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return std::nullopt;
+        }
+        ThrowWriteError(path, FileStep::Open, {static_cast<int>(error), Win32Category()});
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+        refuse();
+    }
+    HandleGuard file(::CreateFileW(kept.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
+        ThrowWriteError(path, FileStep::Open, LastError());
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK || info.nNumberOfLinks != 1 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        refuse();
+    }
+    std::string content;
+    if (const auto error = ReadAllFromStart(file.get(), content)) {
+        ThrowWriteError(path, FileStep::Open, error);
+    }
+    return content;
+}
+
+}  // namespace
+
+std::u16string KeptCopyPath(std::u16string_view path) {
+    return std::u16string(path) + FromUtf8(KeptCopySuffix);
+}
+
+void ReplaceFileContent(std::u16string_view path, std::string_view bytes) {
+    LockedFile file = OpenLocked(path);
+    ReplaceLocked(path, file, bytes);
+}
+
+void EditFileContent(std::u16string_view path, const ContentEdit& edit) {
+    LockedFile file = OpenLocked(path);
+    std::string old;
+    if (file.disk) {
+        if (const auto error = ReadAllFromStart(file.handle.get(), old)) {
+            ThrowWriteError(path, FileStep::Open, error);
+        }
+    }
+    if (const std::optional<std::string> bytes = edit(old)) {
+        ReplaceLocked(path, file, *bytes);
+    }
+}
+
+void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {
+    LockedFile file = OpenLocked(path);
+    if (!file.disk) {
+        ReplaceLocked(path, file, bytes);
+        return;
+    }
+    std::string old;
+    if (const auto error = ReadAllFromStart(file.handle.get(), old)) {
+        ThrowWriteError(path, FileStep::Open, error);
+    }
+    KeptCopy kept(path);
+    const std::error_code refused = kept.Save(old);
+    if (refused && Exists(KeptPath(path))) {
+        std::u16string why = u"无法在它旁边保存初始化之前的内容（";
+        why += SystemErrorText(refused);
+        why += u"），而那里还有更早保存的";
+        why += KeptShown(path);
+        why += u"，恢复时会被误用，因此本次没有任何改动";
+        ThrowRefusal(path, why, refused);
+    }
+    ReachFaultPoint("kept-before-reset");
+    ReplaceLocked(path, file, bytes);
+    kept.Commit();
+}
+
+bool RestoreKeptContent(std::u16string_view path) {
+    LockedFile file = OpenLocked(path);
+    const std::optional<std::string> kept = ReadKeptCopy(path);
+    if (!kept) {
+        return false;
+    }
+    ReplaceLocked(path, file, *kept);
+    return true;
 }
 
 }  // namespace torvane

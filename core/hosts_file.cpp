@@ -1,5 +1,6 @@
 #include "hosts_file.h"
 
+#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -108,27 +109,19 @@ void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
     FlushResolverCache();
 }
 
-std::u16string BeforeResetPath(std::u16string_view hostsPath) {
-    return std::u16string(hostsPath) + FromUtf8(KeptCopySuffix);
-}
-
 void RestoreHostsFile(std::u16string_view hostsPath) {
-    const auto nothingKept = [hostsPath] {
+    const std::u16string kept = KeptCopyPath(hostsPath);
+    const auto nothingKept = [&kept] {
         std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
-        message += BeforeResetPath(hostsPath);
+        message += kept;
         message += u"”，hosts 文件没有任何改动。";
         return Error(std::move(message));
     };
     // A first look without the lock, which a user without rights may take: with nothing kept
     // there is nothing to ask rights for.
-    try {
-        ReadFileContent(BeforeResetPath(hostsPath));
-    } catch (const ReadError& error) {
-        if (error.Reason() == std::errc::no_such_file_or_directory) {
-            throw nothingKept();
-        }
-    }
-    if (!RestoreKeptContent(hostsPath)) {
+    std::error_code error;
+    const auto found = std::filesystem::symlink_status(std::filesystem::path(kept), error);
+    if (found.type() == std::filesystem::file_type::not_found || !RestoreKeptContent(hostsPath)) {
         throw nothingKept();
     }
     FlushResolverCache();

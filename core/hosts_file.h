@@ -30,9 +30,6 @@ std::u16string NoSuchMappingMessage(std::u16string_view domain);
 // (ReplaceFileContentKeepingOld). Throws WriteError on failure.
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 
-// Where a reset keeps the file that it replaces, for messages.
-std::u16string BeforeResetPath(std::u16string_view hostsPath);
-
 // Puts back, byte for byte, the file that the last reset replaced, through the same safe
 // replacement. Throws Error saying so when no reset kept one, and ReadError or WriteError on
 // failure; the file is left as it was.

@@ -105,8 +105,8 @@ void KeptCopy::Commit() {
 
 bool KeptCopyExists(const FileInFolder& where) {
     struct stat st {};
-    return ::fstatat(where.folder.get(), KeptName(where.name).c_str(), &st,
-                     AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(where.folder.get(), KeptName(where.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+           0;
 }
 
 std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFolder& where) {

@@ -129,8 +129,9 @@ TEST(LeftoverTempFileTest, LeavesFilesThatAreNotItsOwn) {
 
 struct FullDiskCase {
     const char* name;
-    bool bindMounted;   // else a second hard link
-    std::size_t spare;  // free bytes left: none, or room for the recovery copy only
+    bool bindMounted;        // else a second hard link
+    std::size_t spare;       // free bytes left: none, or room for the recovery copy only
+    bool olderCopy = false;  // what an earlier reset kept lies beside the file
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* out) {
@@ -138,12 +139,12 @@ void PrintTo(const FullDiskCase& c, std::ostream* out) {
 }
 
 // Full file systems where the file must be rewritten in place. The error comes while the file
-// is still whole, and nothing is left behind.
+// is still whole, and nothing is left behind: what an earlier reset kept is kept still.
 class InPlaceFullDiskCaseTest : public MountTest,
                                 public ::testing::WithParamInterface<FullDiskCase> {};
 
 TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {
-    const auto& [name, bindMounted, spare] = GetParam();
+    const auto& [name, bindMounted, spare, olderCopy] = GetParam();
     const std::string fs = dir_.File("fs");
     mounts_.Tmpfs(fs, "256k");
     const std::string stored = fs + "/hosts";
@@ -156,6 +157,10 @@ TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {
     } else {
         ASSERT_EQ(::link(stored.c_str(), (fs + "/second-name").c_str()), 0);
     }
+    const std::string kept = hosts + ".torvane-before-reset";
+    if (olderCopy) {
+        WriteBytes(kept, "what an earlier reset kept\n");
+    }
     FillUp(fs, spare);
     const std::size_t entries = EntryCount(fs) + EntryCount(dir_.path());
 
@@ -166,15 +171,19 @@ TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {
         EXPECT_EQ(e.Reason(), std::errc::no_space_on_device) << e.what();
     }
     EXPECT_EQ(ReadBytes(hosts), OldContent);
+    if (olderCopy) {
+        EXPECT_EQ(ReadBytes(kept), "what an earlier reset kept\n");
+    }
     EXPECT_EQ(EntryCount(fs) + EntryCount(dir_.path()), entries) << "something was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Setups, InPlaceFullDiskCaseTest,
-                         ::testing::Values(FullDiskCase{"HardLinkNoSpaceAtAll", false, 0},
-                                           FullDiskCase{"HardLinkRoomForTheCopyOnly", false,
-                                                        64 * 1024},
-                                           FullDiskCase{"BindMountNoSpaceAtAll", true, 0}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Setups, InPlaceFullDiskCaseTest,
+    ::testing::Values(FullDiskCase{"HardLinkNoSpaceAtAll", false, 0},
+                      FullDiskCase{"HardLinkRoomForTheCopyOnly", false, 64 * 1024},
+                      FullDiskCase{"HardLinkRoomForCopiesOnlyOlderCopy", false, 64 * 1024, true},
+                      FullDiskCase{"BindMountNoSpaceAtAll", true, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // A reset killed while it overwrote a file in place leaves the file cut short and its old
 // content in the recovery copy.
