@@ -103,8 +103,8 @@ CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
             return Change(invocation, RemoveRequest{ToUtf8(operands[0])},
                           [&] { return RemoveMapping(operands[0], path); });
         case Command::Reset:
-            return Change(invocation, ResetRequest{ToUtf8(DefaultHostsText)}, [&] {
-                ResetHostsFile(DefaultHostsText, path);
+            return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
+                ResetHostsFile(StockHostsText(), path);
                 return std::u16string();
             });
         case Command::Restore:

@@ -73,4 +73,12 @@ void MountSandbox::Tmpfs(const std::string& folder, const std::string& size) {
     Mount("tmpfs", folder, "tmpfs", 0, ("size=" + size).c_str());
 }
 
+void MountSandbox::Overlay(const std::string& folder, const std::string& layers) {
+    std::filesystem::create_directories(layers + "/upper");
+    std::filesystem::create_directories(layers + "/work");
+    const std::string options =
+        "lowerdir=" + folder + ",upperdir=" + layers + "/upper,workdir=" + layers + "/work";
+    Mount("overlay", folder, "overlay", 0, options.c_str());
+}
+
 }  // namespace torvane::testsupport

@@ -31,6 +31,9 @@ class MountSandbox {
     void BindReadOnly(const std::string& path);
     // A tmpfs of the given size ("64k") on the folder, which is created.
     void Tmpfs(const std::string& folder, const std::string& size);
+    // A writable layer over the folder, its changes kept in `layers` (created), so that what a
+    // write leaves beside a file mounted in the folder (such as /etc) stays in the namespace.
+    void Overlay(const std::string& folder, const std::string& layers);
 
   private:
     std::vector<std::string> mounts_;

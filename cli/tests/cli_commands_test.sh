@@ -8,7 +8,8 @@
 #        cli_commands_test.sh --windows CODE_PAGE PROGRAM
 # With --windows, PROGRAM is torvane-hosts.exe and runs under Wine (WINEPREFIX and the rest come
 # from the environment); it gets Windows paths, and its output, redirected to files, is expected
-# in the console's code page CODE_PAGE (iconv's name, such as CP936) with CR LF line ends.
+# in the console's code page CODE_PAGE (iconv's name, such as CP936) with CR LF line ends. The
+# lines that it writes to the file end as the system's do: LF on Linux, CR LF on Windows.
 
 # shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
@@ -23,10 +24,13 @@ if [[ "${1:-}" == --windows ]]; then
 fi
 program=${1:?usage: cli_commands_test.sh [--windows CODE_PAGE] PROGRAM}
 [[ -f "$program" ]] || { say "FAIL: no program at '$program'"; exit 1; }
+eol=$'\n'
 if ((windows)); then
     command -v wine >/dev/null || cannot_run "'wine' is not installed"
     command -v iconv >/dev/null || cannot_run "'iconv' is not installed"
+    eol=$'\r\n'
 fi
+readonly eol
 
 scratch=$(mktemp -d -t torvane-cli-commands.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -93,7 +97,7 @@ file_is() {
     fi
 }
 entries_are() {
-    [[ "$(cd "$folder" && find . -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')" == "$*" ]]
+    [[ "$(cd "$folder" && find . -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')" == "$1" ]]
 }
 
 show() {
@@ -105,19 +109,42 @@ show() {
 # expect NAME BEFORE STATUS OUT ERR AFTER -- ARGS...
 #   OUT and ERR are the exact output, or *TEXT for output that holds TEXT; AFTER is the file's
 #   bytes afterwards, = for BEFORE; the folder must hold only the file (if any).
+# again NAME STATUS OUT ERR AFTER -- ARGS...: the same, in the last case's folder, as it is.
 expect() {
+    local name="$1" before="$2"
+    shift 2
+    run "$before" "${@:6}"
+    judge "$name" "$before" "$@"
+}
+again() {
+    local name="$1" before
+    shift
+    read_bytes before "$folder/hosts"
+    local args=() arg
+    for arg in "${@:6}"; do
+        [[ "$arg" == @hosts ]] && arg=$(program_path "$folder/hosts")
+        args+=("$arg")
+    done
+    local runner=()
+    ((windows)) && runner=(wine)
+    "${runner[@]}" "$program" "${args[@]}" >"$folder.out" 2>"$folder.err" </dev/null
+    status=$?
+    read_output out "$folder.out"
+    read_output err "$folder.err"
+    judge "$name" "$before" "$@"
+}
+judge() {
     local name="$1" before="$2" want_status="$3" want_out="$4" want_err="$5" after="$6"
-    shift 7
     [[ "$after" == = ]] && after=$before
-    run "$before" "$@"
     local ok=1
     [[ "$status" == "$want_status" ]] || ok=0
     matches "$out" "$want_out" || ok=0
     matches "$err" "$want_err" || ok=0
     file_is "$after" || ok=0
-    local left=hosts
+    local left="hosts "
     [[ "$after" == @missing ]] && left=""
-    entries_are ${left:+"$left "} || ok=0
+    [[ -e "$folder/hosts.torvane-before-reset" ]] && left+="hosts.torvane-before-reset "
+    entries_are "$left" || ok=0
     if ((ok)); then
         pass "$name"
     else
@@ -135,13 +162,13 @@ readonly removed=$'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\tww
 
 say "--- add: the window's checks, messages and bytes"
 expect "add appends the mapping line" "$local_only" 0 $'增加域名成功!\n' "" \
-    "$local_only"$'10.0.0.1\tabc.test\r\n' -- --file @hosts add abc.test 10.0.0.1
+    "$local_only"$'10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
 expect "add writes the address in plain decimal" "$local_only" 0 $'增加域名成功!\n' "" \
-    "$local_only"$'10.1.0.255\tABC.TEST\r\n' -- --file @hosts add ABC.TEST 010.001.000.255
+    "$local_only"$'10.1.0.255\tABC.TEST'"$eol" -- --file @hosts add ABC.TEST 010.001.000.255
 expect "add starts a line of its own after a last line without a break" \
-    "127.0.0.1 localhost" 0 $'增加域名成功!\n' "" $'127.0.0.1 localhost\r\n10.0.0.1\tabc.test\r\n' \
-    -- --file @hosts add abc.test 10.0.0.1
-expect "add creates a missing file" @missing 0 $'增加域名成功!\n' "" $'10.0.0.1\tabc.test\r\n' \
+    "127.0.0.1 localhost" 0 $'增加域名成功!\n' "" \
+    "127.0.0.1 localhost$eol"$'10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
+expect "add creates a missing file" @missing 0 $'增加域名成功!\n' "" $'10.0.0.1\tabc.test'"$eol" \
     -- --file @hosts add abc.test 10.0.0.1
 expect "add: both empty, the domain's message" "$local_only" 2 "" $'域名不能为空!\n' = \
     -- --file @hosts add "" ""
@@ -180,12 +207,39 @@ expect "list of a file without mappings prints nothing" $'# only\r\n\r\n' 0 "" "
 expect "list of a missing file fails" @missing 1 "" "*读取文件" @missing -- --file @hosts list
 
 say "--- reset and restore"
+# The stock text of the system: on Linux with the machine's own names where it has them.
+stock_layout() {
+    if ((windows)); then
+        stock_hosts_layout "$1"
+    else
+        linux_stock_hosts_layout "$1" "$(awk 'NR == 20 && /^127\.0\.1\.1 /' "$1")"
+    fi
+}
+kept_is() {
+    local bytes
+    read_bytes bytes "$folder/hosts.torvane-before-reset" && [[ "$bytes" == "$1" ]]
+}
 run "$mixed" --file @hosts reset
 reset_said_so() { [[ "$status" == 0 && "$out" == $'初始化解析成功!\n' && -z "$err" ]]; }
 check "reset says so" reset_said_so || show
-check "reset writes the stock text" stock_hosts_layout "$folder/hosts"
+check "reset writes the stock text" stock_layout "$folder/hosts"
+check "reset keeps the file it replaced beside it, byte for byte" kept_is "$mixed"
+check "  and leaves nothing else" entries_are "hosts hosts.torvane-before-reset "
+read_bytes stock "$folder/hosts"
+again "a mapping added after the reset" 0 $'增加域名成功!\n' "" \
+    "$stock"$'10.0.0.7\tlater.test'"$eol" -- --file @hosts add later.test 10.0.0.7
+again "restore puts the file before the reset back, byte for byte" 0 \
+    $'已恢复初始化之前的 hosts 文件。\n' "" "$mixed" -- --file @hosts restore
+check "  the copy stays" kept_is "$mixed"
+again "a second reset" 0 $'初始化解析成功!\n' "" "$stock" -- --file @hosts reset
+again "  and a restore after it" 0 $'已恢复初始化之前的 hosts 文件。\n' "" "$mixed" \
+    -- --file @hosts restore
 expect "restore with nothing kept says so and changes nothing" "$mixed" 1 "" \
     "*没有可以恢复的内容" = -- --file @hosts restore
+run $'first\n' --file @hosts reset
+again "one generation: the next reset keeps what the first wrote" 0 $'初始化解析成功!\n' "" \
+    "$stock" -- --file @hosts reset
+check "  the copy is the file before the second reset" kept_is "$stock"
 
 say "--- usage errors change nothing"
 usage() { # NAME ARGS...

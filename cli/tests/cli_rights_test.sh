@@ -127,7 +127,9 @@ handed "remove" "6:remove,9:GONE.test," "7:message,19:删除域名成功!," 0 "�
 fresh_hosts
 answering "7:message,0:,"
 as_user "$program" reset
-stock_request() { [[ "$(recorded stdin)" == "5:reset,"*":# "*$'127.0.0.1       localhost\r\n,' ]]; }
+stock_request() {
+    [[ "$(recorded stdin)" == "5:reset,"*":# "*$'127.0.0.1       localhost\n'*$'ip6-allrouters\n,' ]]
+}
 check "reset: pkexec gets the stock text" stock_request
 check "reset: its message (status $status)" test "$status" == 0 -a "$out" == "初始化解析成功!"
 printf 'kept\n' >/etc/hosts.torvane-before-reset

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "errors.h"
+#include "expected_line_break.h"
 #include "hosts_file.h"
 #include "mount_test.h"
 #include "temp_folder.h"
@@ -104,24 +105,23 @@ TEST_P(HostileCopyTest, IsNotReadAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileCopyTest,
-    ::testing::Values(
-        HostileCopy{"ALinkToAnotherFile",
-                    [](const std::string& kept, const std::string& secret) {
-                        ASSERT_EQ(::symlink(secret.c_str(), kept.c_str()), 0);
-                    }},
-        HostileCopy{"ASecondNameOfAnotherFile",
-                    [](const std::string& kept, const std::string& secret) {
-                        ASSERT_EQ(::link(secret.c_str(), kept.c_str()), 0);
-                    }},
-        HostileCopy{"AFileOfAnotherUser",
-                    [](const std::string& kept, const std::string&) {
-                        WriteBytes(kept, "planted\n");
-                        ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
-                    }},
-        HostileCopy{"ANamedPipe",
-                    [](const std::string& kept, const std::string&) {
-                        ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
-                    }}),
+    ::testing::Values(HostileCopy{"ALinkToAnotherFile",
+                                  [](const std::string& kept, const std::string& secret) {
+                                      ASSERT_EQ(::symlink(secret.c_str(), kept.c_str()), 0);
+                                  }},
+                      HostileCopy{"ASecondNameOfAnotherFile",
+                                  [](const std::string& kept, const std::string& secret) {
+                                      ASSERT_EQ(::link(secret.c_str(), kept.c_str()), 0);
+                                  }},
+                      HostileCopy{"AFileOfAnotherUser",
+                                  [](const std::string& kept, const std::string&) {
+                                      WriteBytes(kept, "planted\n");
+                                      ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+                                  }},
+                      HostileCopy{"ANamedPipe",
+                                  [](const std::string& kept, const std::string&) {
+                                      ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+                                  }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // As in a container with a read-only root: /etc takes no new file, /etc/hosts is a writable
@@ -138,10 +138,10 @@ TEST_F(BeforeResetPosixTest, AFolderThatTakesNoNewFile) {
     mounts_.Mount(nullptr, etc, nullptr, MS_REMOUNT | MS_RDONLY, "size=64k");
 
     ResetHostsFile(u"stock", U16(hosts));
-    EXPECT_EQ(ReadBytes(outside), "stock\r\n");
+    EXPECT_EQ(ReadBytes(outside), "stock" + Eol);
     EXPECT_EQ(EntryCount(etc), 1u);
     EXPECT_THROW(RestoreHostsFile(U16(hosts)), Error);
-    EXPECT_EQ(ReadBytes(outside), "stock\r\n");
+    EXPECT_EQ(ReadBytes(outside), "stock" + Eol);
 }
 
 TEST_F(BeforeResetPosixTest, AFolderThatTakesNoNewFileButHoldsAnOlderCopy) {

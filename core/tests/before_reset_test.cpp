@@ -7,6 +7,7 @@
 
 #include "code_page.h"
 #include "errors.h"
+#include "expected_line_break.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "temp_folder.h"
@@ -34,7 +35,7 @@ class BeforeResetTest : public ::testing::Test {
 
 TEST_F(BeforeResetTest, ResetKeepsTheFileItReplacesByteForByte) {
     Reset();
-    EXPECT_EQ(ReadBytes(hosts_), "stock\r\n");
+    EXPECT_EQ(ReadBytes(hosts_), "stock" + Eol);
     EXPECT_EQ(ReadBytes(kept_), Before);
     EXPECT_EQ(EntryCount(dir_.path()), 2u) << "a temporary file was left behind";
 }
@@ -55,9 +56,9 @@ TEST_F(BeforeResetTest, TheNextResetReplacesTheCopy) {
     Reset(u"first");
     ASSERT_EQ(AddMapping(u"later.test", u"10.0.0.3", U16(hosts_)), MappingAddedMessage);
     Reset(u"second");
-    EXPECT_EQ(ReadBytes(kept_), "first\r\n10.0.0.3\tlater.test\r\n");
+    EXPECT_EQ(ReadBytes(kept_), "first" + Eol + "10.0.0.3\tlater.test" + Eol);
     Restore();
-    EXPECT_EQ(ReadBytes(hosts_), "first\r\n10.0.0.3\tlater.test\r\n");
+    EXPECT_EQ(ReadBytes(hosts_), "first" + Eol + "10.0.0.3\tlater.test" + Eol);
     EXPECT_EQ(EntryCount(dir_.path()), 2u) << "the older copy was left behind";
 }
 

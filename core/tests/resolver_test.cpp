@@ -67,7 +67,16 @@ std::string CanonicalName(const char* name) {
     return canonical;
 }
 
-class ResolverTest : public MountTest {};
+// /etc as an overlay: what a reset keeps beside /etc/hosts stays in the namespace.
+class ResolverTest : public MountTest {
+  protected:
+    void SetUp() override {
+        MountTest::SetUp();
+        if (!IsSkipped() && !HasFailure()) {
+            mounts_.Overlay("/etc", dir_.File("etc-layers"));
+        }
+    }
+};
 
 TEST_F(ResolverTest, NameAddedWithLeadingZerosResolvesToTheIntendedAddress) {
     const std::string hosts = dir_.File("hosts");

@@ -5,7 +5,8 @@
 # package installed in overlays, a root-owned 0644 file over /etc/hosts). The program's own
 # writes are refused for lack of rights, so it runs pkexec with the installed writer:
 #   - a polkit rule allows the action: add, remove, reset and restore change the hosts file to
-#     exactly the bytes they should, and say so on standard output with status 0;
+#     exactly the bytes they should, and say so on standard output with status 0; the reset
+#     keeps the file it replaced beside it, root's, with its mode;
 #   - a rule refuses it: status 1, the refusal on standard error, the hosts file unchanged.
 #
 # Usage: polkit_cli_e2e.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
@@ -28,7 +29,7 @@ readonly deb="$1"
 POLKIT_SCRATCH="$2"
 readonly scratch="$POLKIT_SCRATCH"
 readonly initial_hosts=$'# polkit cli e2e\n127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test gone.test\n'
-readonly added_line=$'192.0.2.9\tpolkit-cli.example.test\r\n'
+readonly added_line=$'192.0.2.9\tpolkit-cli.example.test\n'
 
 trap 'umount /etc/hosts 2>/dev/null; polkit_stop_all; ((failures > 0)) && exit 1' EXIT
 trap 'exit 1' INT TERM
@@ -82,9 +83,20 @@ cli remove GONE.test
 check "remove of one of two names says so" said 0 "删除域名成功!"
 check "  the other name stays" \
     hosts_is $'# polkit cli e2e\n127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test\n'
+before_reset=$(cat /etc/hosts; printf .)
 cli reset
 check "reset says so" said 0 "初始化解析成功!"
-check "reset writes the stock text" stock_hosts_layout /etc/hosts
+check "reset writes the stock text" \
+    linux_stock_hosts_layout /etc/hosts "$(awk 'NR == 20 && /^127\.0\.1\.1 /' /etc/hosts)"
+kept=/etc/hosts.torvane-before-reset
+check "the writer kept the file it replaced, byte for byte" \
+    test "$(cat "$kept"; printf .)" == "$before_reset"
+check "  as root's, with the mode of /etc/hosts (got $(stat -c '%U:%G %a' "$kept"))" \
+    test "$(stat -c '%U:%G %a' "$kept")" == "root:root 644"
+cli restore
+check "restore says so" said 0 "已恢复初始化之前的 hosts 文件。"
+check "restore puts the file back, byte for byte" \
+    test "$(cat /etc/hosts; printf .)" == "$before_reset"
 
 say "--- a rule refuses the action"
 polkit_install_rule 50-torvane-cli-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
