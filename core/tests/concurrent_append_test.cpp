@@ -82,6 +82,76 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
     }
 }
 
+// Removes that read the file and write it back, beside adds: a remove reads and writes under the
+// lock, so no add made while it ran is lost, and every name it took out stays out.
+TEST(ConcurrentAppendTest, RemovesWhileOthersAddLoseNoAdd) {
+    constexpr int Adders = 6;
+    constexpr int LinesEach = 60;
+    constexpr int Removes = 60;
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "127.0.0.1 localhost\n");
+
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const auto spawn = [&](const std::function<bool()>& work) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go = 0;
+            [[maybe_unused]] const auto n = ::read(gate[0], &go, 1);  // start together
+            ::_exit(work() ? 0 : 1);
+        }
+        return pid;
+    };
+    std::vector<pid_t> children;
+    for (int p = 0; p < Adders; ++p) {
+        children.push_back(spawn([&hosts, p] {
+            for (int i = 0; i < LinesEach; ++i) {
+                const std::string name = "host" + std::to_string(p) + "-" + std::to_string(i);
+                if (AddMapping(U16(name + ".test"), u"10.0.0.1", U16(hosts)) !=
+                    MappingAddedMessage) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
+    children.push_back(spawn([&hosts] {
+        for (int i = 0; i < Removes; ++i) {
+            if (AddMapping(u"gone.test", u"10.9.9.9", U16(hosts)) != MappingAddedMessage ||
+                RemoveMapping(u"GONE.test", U16(hosts)) != MappingRemovedMessage) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::string content = ReadBytes(hosts);
+    EXPECT_EQ(content.find("gone.test"), std::string::npos);
+    std::istringstream lines(content);
+    std::string line;
+    std::multiset<std::string> seen;
+    while (std::getline(lines, line)) {
+        seen.insert(line);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(1 + Adders * LinesEach));
+    for (int p = 0; p < Adders; ++p) {
+        for (int i = 0; i < LinesEach; ++i) {
+            const std::string expected =
+                "10.0.0.1\thost" + std::to_string(p) + "-" + std::to_string(i) + ".test";
+            EXPECT_EQ(seen.count(expected), 1u) << expected;
+        }
+    }
+}
+
 // Runs an add in a child process that has to wait for the lock that this process holds on the
 // hosts file, does `meanwhile`, releases the lock and returns whether the add said it was done.
 bool AddWaitingForTheLock(const std::string& hosts, const std::function<void()>& meanwhile) {
