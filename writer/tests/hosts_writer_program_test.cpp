@@ -128,6 +128,10 @@ class WriterProgramTest : public ::testing::Test {
         if (mounted_) {
             ::umount2("/etc/hosts", MNT_DETACH);
         }
+        // What a reset kept, in the overlay, is no later test's.
+        if (ScratchEtc::Failure().empty()) {
+            ::unlink("/etc/hosts.torvane-before-reset");
+        }
         // A test that removed the overlay's /etc/hosts leaves a file for the next one to
         // mount over.
         if (ScratchEtc::Failure().empty() && !std::filesystem::exists("/etc/hosts")) {
@@ -603,6 +607,71 @@ TEST_F(WriterProgramTest, RestorePutsTheKeptBytesBack) {
     EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}}));
     EXPECT_EQ(Hosts(), kept);
 }
+
+// The copy lies beside /etc/hosts, in /etc, with the file's owner and mode.
+TEST_F(WriterProgramTest, ResetKeepsTheReplacedFileAndRestorePutsItBack) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    ASSERT_EQ(::chmod("/etc/hosts", 0604), 0);
+    const WriterRun reset = RunWriter(EncodeRequest(ResetRequest{"stock"}));
+    EXPECT_EQ(reset.status, 0) << reset.output;
+    EXPECT_EQ(ReadBytes("/etc/hosts.torvane-before-reset"), OldHosts);
+    struct stat kept {};
+    ASSERT_EQ(::lstat("/etc/hosts.torvane-before-reset", &kept), 0);
+    EXPECT_TRUE(S_ISREG(kept.st_mode));
+    EXPECT_EQ(kept.st_mode & 07777, 0604u);
+    EXPECT_EQ(kept.st_uid, 0u);
+
+    const WriterRun restore = RunWriter(EncodeRequest(RestoreRequest{}));
+    EXPECT_EQ(restore.status, 0) << restore.output;
+    EXPECT_EQ(Hosts(), OldHosts);
+}
+
+struct PlantedCopy {
+    const char* name;
+    void (*plant)(const std::string& secret);
+};
+
+void PrintTo(const PlantedCopy& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriterPlantedCopyTest : public WriterProgramTest,
+                              public ::testing::WithParamInterface<PlantedCopy> {};
+
+// Whoever could put something at the copy's name must not get root to copy a file that only
+// root may read into /etc/hosts, which every user may read.
+TEST_P(WriterPlantedCopyTest, IsRefusedAndNothingIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const std::string secret = "/etc/torvane-test-secret";  // in the overlay, as the copy
+    WriteBytes(secret, "root:secret\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    GetParam().plant(secret);
+    const WriterRun run = RunWriter(EncodeRequest(RestoreRequest{}));
+    ::unlink(secret.c_str());
+    EXPECT_EQ(run.status, 1) << run.output;
+    const WriterAnswer answer = AnswerOf(run);
+    EXPECT_EQ(answer.kind, AnswerKind::WriteError);
+    EXPECT_NE(answer.text.find("不是本程序保存的副本"), std::string::npos) << answer.text;
+    EXPECT_EQ(Hosts(), OldHosts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriterPlantedCopyTest,
+    ::testing::Values(
+        PlantedCopy{"LinkToASecret",
+                    [](const std::string& secret) {
+                        ASSERT_EQ(::symlink(secret.c_str(), "/etc/hosts.torvane-before-reset"), 0);
+                    }},
+        PlantedCopy{"SecondNameOfASecret",
+                    [](const std::string& secret) {
+                        ASSERT_EQ(::link(secret.c_str(), "/etc/hosts.torvane-before-reset"), 0);
+                    }},
+        PlantedCopy{"FileOfAnotherUser",
+                    [](const std::string&) {
+                        WriteBytes("/etc/hosts.torvane-before-reset", "planted\n");
+                        ASSERT_EQ(::chown("/etc/hosts.torvane-before-reset", 65534, 65534), 0);
+                    }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WriterProgramTest, FailedWriteIsAWriteErrorWithItsReason) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts, /*readOnly=*/true));
