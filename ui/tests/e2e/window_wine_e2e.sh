@@ -294,8 +294,11 @@ box_appears() { ! no_visible_window '^Velquist$'; }
 poll_seconds=1 wait_for box_appears
 check "no message box follows the reset" no_visible_window '^Velquist$'
 ls -A "$etc_dir" >"$tmp/etc-names.after"
-check "the reset leaves nothing beside the hosts file ($(tr '\n' ' ' <"$tmp/etc-names.after"))" \
-    cmp -s "$tmp/etc-names.before" "$tmp/etc-names.after"
+{ cat "$tmp/etc-names.before"; echo hosts.torvane-before-reset; } | sort >"$tmp/etc-names.expected"
+check "the reset leaves only its copy beside the hosts file ($(tr '\n' ' ' <"$tmp/etc-names.after"))" \
+    cmp -s "$tmp/etc-names.expected" <(sort "$tmp/etc-names.after")
+check "the copy is the file that the reset replaced, byte for byte" \
+    cmp -s "$etc_dir/hosts.torvane-before-reset" "$tmp/hosts.before-reset"
 
 # --- 使用帮助 and the site link ------------------------------------------------------------------
 # Wine's +exec trace prints ShellExecuteA's arguments: owner window, verb, file, parameters,
