@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
@@ -20,8 +21,9 @@ namespace torvane {
 
 namespace {
 
-// More than any answer of the writer; what lies beyond is read and dropped.
-constexpr std::size_t MaxAnswerBytes = 1 << 20;
+// More than any answer of the writer or message of pkexec; what lies beyond is read and
+// dropped.
+constexpr std::size_t MaxOutputBytes = 1 << 20;
 
 class Fd {
   public:
@@ -66,23 +68,25 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The request waits in a file in memory that becomes the writer's standard input: it reads it
-// whole whenever pkexec lets it run, and a pkexec that ends without running it cannot break a
-// pipe under this program.
-int RequestInput(const WriterRequest& request) {
-    const int fd = ::memfd_create("torvane-request", MFD_CLOEXEC);
+// A file in memory that a child's standard input or error can be. For the request: the writer
+// reads it whole whenever pkexec lets it run, and a pkexec that ends without running it
+// cannot break a pipe under this program. For pkexec's error output: it cannot fill up and
+// stall pkexec while this program waits for the answer.
+int MemoryFile(const char* name, std::string_view content) {
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
-    if (!WriteAll(fd, EncodeRequest(request)) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (!WriteAll(fd, content) || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-std::string ReadAnswer(int fd) {
-    std::string answer;
+// Reads to the end from the current position, keeping at most MaxOutputBytes.
+std::string ReadBounded(int fd) {
+    std::string bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -90,20 +94,22 @@ std::string ReadAnswer(int fd) {
             continue;
         }
         if (n <= 0) {
-            return answer;
+            return bytes;
         }
-        const auto kept = std::min(static_cast<std::size_t>(n), MaxAnswerBytes - answer.size());
-        answer.append(buffer, kept);
+        const auto kept = std::min(static_cast<std::size_t>(n), MaxOutputBytes - bytes.size());
+        bytes.append(buffer, kept);
     }
 }
 
-// Runs pkexec with the writer, the request on its standard input; its own messages and the
-// password prompt of a terminal's authentication agent reach the user as they are. Returns
-// nothing when pkexec could not be started.
+// Runs pkexec with the writer, the request on its standard input. The password prompt of a
+// terminal's authentication agent goes to the terminal itself; what pkexec says on its
+// standard error tells its own failures apart. Returns nothing when pkexec could not be
+// started.
 std::optional<ElevatedOutcome> RunPkexec(const std::string& writer, const WriterRequest& request) {
-    Fd input(RequestInput(request));
+    Fd input(MemoryFile("torvane-request", EncodeRequest(request)));
+    Fd errors(MemoryFile("torvane-pkexec-errors", {}));
     int pipe[2];
-    if (input.get() < 0 || ::pipe2(pipe, O_CLOEXEC) != 0) {
+    if (input.get() < 0 || errors.get() < 0 || ::pipe2(pipe, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
     Fd answerEnd(pipe[0]);
@@ -112,6 +118,7 @@ std::optional<ElevatedOutcome> RunPkexec(const std::string& writer, const Writer
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, writerEnd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors.get(), STDERR_FILENO);
     std::string program = "pkexec";
     std::string writerArgument = writer;
     char* argv[] = {program.data(), writerArgument.data(), nullptr};
@@ -123,12 +130,17 @@ std::optional<ElevatedOutcome> RunPkexec(const std::string& writer, const Writer
     }
     writerEnd.reset();
     input.reset();
-    const std::string answer = ReadAnswer(answerEnd.get());
+    const std::string answer = ReadBounded(answerEnd.get());
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    std::string standardError;
+    if (::lseek(errors.get(), 0, SEEK_SET) == 0) {
+        standardError = ReadBounded(errors.get());
+    }
     return OutcomeOfWriterRun(
-        WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt, answer);
+        WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt, answer,
+        standardError);
 }
 
 }  // namespace

@@ -6,9 +6,15 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include "pkexec_failure.h"
-
 namespace torvane {
+
+namespace {
+
+std::string_view ViewOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
 
 ElevatedWriter::ElevatedWriter(QObject* parent)
     : QObject(parent), pkexec_(QStringLiteral("pkexec")) {}
@@ -42,18 +48,12 @@ void ElevatedWriter::Start(const WriterRequest& request, std::u16string withoutW
     });
     connect(process, &QProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
-                if (exitStatus == QProcess::NormalExit && IsPkexecFailure(exitCode)) {
-                    Finish(process, {ElevatedOutcome::Kind::Error,
-                                     PkexecFailureMessage(exitCode, process->readAllStandardError())});
-                    return;
-                }
                 const QByteArray answer = process->readAllStandardOutput();
+                const QByteArray standardError = process->readAllStandardError();
                 const std::optional<int> status = exitStatus == QProcess::NormalExit
                                                       ? std::optional<int>(exitCode)
                                                       : std::nullopt;
-                Finish(process, OutcomeOfWriterRun(status, std::string_view(answer.constData(),
-                                                                            static_cast<std::size_t>(
-                                                                                answer.size()))));
+                Finish(process, OutcomeOfWriterRun(status, ViewOf(answer), ViewOf(standardError)));
             });
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->start(pkexec_, {writer});

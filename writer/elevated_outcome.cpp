@@ -5,17 +5,13 @@
 #include <system_error>
 
 #include "code_page.h"
+#include "pkexec_failure.h"
 #include "writer_location.h"
 #include "writer_protocol.h"
 
 namespace torvane {
 
 namespace {
-
-// pkexec's own exit statuses: the user dismissed the dialog (126), or was not authorised or
-// could not authenticate (127). The writer never ran, so nothing was written.
-constexpr int DialogDismissed = 126;
-constexpr int NotAuthorised = 127;
 
 bool IsExecutableFile(const std::filesystem::path& path) {
     std::error_code error;
@@ -34,11 +30,10 @@ std::u16string Number(int value) {
 
 }  // namespace
 
-ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output) {
-    if (exitStatus == DialogDismissed || exitStatus == NotAuthorised) {
-        return {
-            ElevatedOutcome::Kind::Error,
-            u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts 文件没有任何改动。"};
+ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output,
+                                   std::string_view standardError) {
+    if (exitStatus && IsPkexecFailure(*exitStatus)) {
+        return {ElevatedOutcome::Kind::Error, PkexecFailureMessage(*exitStatus, standardError)};
     }
     try {
         const WriterAnswer answer = DecodeAnswer(output);

@@ -18,8 +18,10 @@ struct ElevatedOutcome {
 };
 
 // A run of pkexec with the writer that exited with exitStatus (none: ended by a signal) and
-// wrote `output` to its standard output.
-ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output);
+// wrote `output` to its standard output and `standardError` to its standard error, which
+// tells pkexec's own failures apart (pkexec_failure.h).
+ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output,
+                                   std::string_view standardError);
 
 // The writer for pkexec to run: the installed one, which pkexec knows by the program's own
 // polkit action; else, run from the build tree, the one built there (callerFolder is the

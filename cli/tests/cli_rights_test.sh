@@ -160,14 +160,22 @@ if [[ ! -e "$installed_writer" ]]; then
 fi
 
 say "--- pkexec or the writer fail"
-for refusal in 126 127; do
+# pkexec_says STATUS MESSAGE TEXT: the stand-in ends as pkexec does, with STATUS and MESSAGE on
+# its standard error; the program must say TEXT, status 1, and leave the file.
+pkexec_says() {
     fresh_hosts
-    then_do "exit $refusal"
+    then_do "printf '%s\\n' '$2' >&2; exit $1"
     as_user "$program" add abc.test 10.0.0.1
-    check "pkexec's $refusal says nothing was changed (status $status)" \
-        test "$status" == 1 -a -z "$out" -a "${err/没有获得修改 hosts 文件的授权/}" != "$err"
+    check "pkexec's $1 with '$2' says: $3 (status $status)" \
+        test "$status" == 1 -a -z "$out" -a "${err/"$3"/}" != "$err"
     check "  the hosts file is unchanged" hosts_unchanged
-done
+}
+pkexec_says 126 "" "没有获得修改 hosts 文件的授权"
+pkexec_says 127 "Error executing command as another user: Not authorized" \
+    "没有获得修改 hosts 文件的授权"
+pkexec_says 127 "Error executing command as another user: No authentication agent found." \
+    "没有运行 polkit 身份验证代理"
+pkexec_says 127 "pkexec must be setuid root" "pkexec must be setuid root"
 fresh_hosts
 then_do "exit 3"
 as_user "$program" add abc.test 10.0.0.1

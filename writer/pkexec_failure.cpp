@@ -1,8 +1,8 @@
 #include "pkexec_failure.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include <string>
+
+#include "code_page.h"
 
 namespace torvane {
 
@@ -11,37 +11,56 @@ namespace {
 // pkexec's words for each case (polkit 122). With an authentication agent in the session the
 // desktop shows the dialog; without one pkexec tries a text agent on the controlling terminal,
 // which a program started from the desktop does not have.
-constexpr QByteArrayView NoAgentSigns[] = {
+constexpr std::string_view NoAgentSigns[] = {
     "Error creating textual authentication agent",
     "Error registering local authentication agent",
     "No authentication agent found",
 };
 // The system bus is not there, or polkitd does not answer on it.
-constexpr QByteArrayView NoPolkitSigns[] = {
+constexpr std::string_view NoPolkitSigns[] = {
     "Error getting authority",
     "Error checking for authorization",
 };
 
-constexpr qsizetype MaxQuotedChars = 200;
+constexpr std::size_t MaxQuotedChars = 200;
 
-bool SaysAnyOf(QByteArrayView text, const auto& signs) {
-    for (const QByteArrayView sign : signs) {
-        if (text.contains(sign)) {
+bool SaysAnyOf(std::string_view text, const auto& signs) {
+    for (const std::string_view sign : signs) {
+        if (text.find(sign) != std::string_view::npos) {
             return true;
         }
     }
     return false;
 }
 
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
+
 // The first line that says something, shortened: what pkexec said, for the user to pass on.
-QString FirstLine(QByteArrayView standardError) {
-    for (const QByteArrayView line : standardError.toByteArray().split('\n')) {
-        const QString text = QString::fromUtf8(line).trimmed();
-        if (!text.isEmpty()) {
-            return text.size() > MaxQuotedChars ? text.left(MaxQuotedChars) + u'…' : text;
+std::u16string FirstLine(std::string_view standardError) {
+    while (!standardError.empty()) {
+        const std::size_t end = standardError.find('\n');
+        std::u16string line = FromUtf8(standardError.substr(0, end));
+        standardError.remove_prefix(end == std::string_view::npos ? standardError.size() : end + 1);
+        while (!line.empty() && IsBlank(line.back())) {
+            line.pop_back();
         }
+        std::size_t start = 0;
+        while (start < line.size() && IsBlank(line[start])) {
+            ++start;
+        }
+        line.erase(0, start);
+        if (line.empty()) {
+            continue;
+        }
+        if (line.size() > MaxQuotedChars) {
+            line.resize(MaxQuotedChars);
+            line += u'…';
+        }
+        return line;
     }
-    return QStringLiteral("没有说明原因");
+    return u"没有说明原因";
 }
 
 }  // namespace
@@ -50,8 +69,9 @@ bool IsPkexecFailure(int exitCode) {
     return exitCode == PkexecDismissed || exitCode == PkexecFailed;
 }
 
-PkexecFailure PkexecFailureOf(int exitCode, QByteArrayView standardError) {
-    if (exitCode == PkexecDismissed || standardError.contains("Not authorized")) {
+PkexecFailure PkexecFailureOf(int exitCode, std::string_view standardError) {
+    if (exitCode == PkexecDismissed ||
+        standardError.find("Not authorized") != std::string_view::npos) {
         return PkexecFailure::DismissedOrRefused;
     }
     if (SaysAnyOf(standardError, NoAgentSigns)) {
@@ -63,7 +83,7 @@ PkexecFailure PkexecFailureOf(int exitCode, QByteArrayView standardError) {
     return PkexecFailure::Other;
 }
 
-std::u16string PkexecFailureMessage(int exitCode, QByteArrayView standardError) {
+std::u16string PkexecFailureMessage(int exitCode, std::string_view standardError) {
     switch (PkexecFailureOf(exitCode, standardError)) {
         case PkexecFailure::DismissedOrRefused:
             return u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts "
@@ -79,11 +99,13 @@ std::u16string PkexecFailureMessage(int exitCode, QByteArrayView standardError) 
         case PkexecFailure::Other:
             break;
     }
-    return (QStringLiteral("pkexec 没有运行写入 hosts 文件的程序（退出状态 %1）：%2\n")
-                .arg(exitCode)
-                .arg(FirstLine(standardError)) +
-            QStringLiteral("hosts 文件没有任何改动。"))
-        .toStdU16String();
+    const std::string status = std::to_string(exitCode);
+    std::u16string message = u"pkexec 没有运行写入 hosts 文件的程序（退出状态 ";
+    message += FromUtf8(status);
+    message += u"）：";
+    message += FirstLine(standardError);
+    message += u"\nhosts 文件没有任何改动。";
+    return message;
 }
 
 }  // namespace torvane

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <string>
-
-#include <QByteArrayView>
+#include <string_view>
 
 namespace torvane {
 
@@ -24,9 +23,9 @@ enum class PkexecFailure {
     Other,               // pkexec itself failed
 };
 
-PkexecFailure PkexecFailureOf(int exitCode, QByteArrayView standardError);
+PkexecFailure PkexecFailureOf(int exitCode, std::string_view standardError);
 
 // The message for the user; `standardError` is quoted where the failure is pkexec's own.
-std::u16string PkexecFailureMessage(int exitCode, QByteArrayView standardError);
+std::u16string PkexecFailureMessage(int exitCode, std::string_view standardError);
 
 }  // namespace torvane
