@@ -70,7 +70,7 @@ CommandResult Change(const Invocation& invocation, const WriterRequest& request,
 
 CommandResult List(const std::u16string& hostsPath) {
     try {
-        return {Done, FromSystemCodePage(MappingList(ReadFileContent(hostsPath))), {}};
+        return {Done, FromSystemCodePage(MappingList(ReadFileContent(hostsPath))), {}, true};
     } catch (const Error& error) {
         return FailedWith(Failed, error.Message());
     } catch (const std::exception& error) {
@@ -91,9 +91,9 @@ CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
     const auto& operands = invocation.operands;
     switch (invocation.command) {
         case Command::Help:
-            return {Done, HelpText(), {}};
+            return {Done, HelpText(), {}, true};
         case Command::Version:
-            return {Done, VersionText(), {}};
+            return {Done, VersionText(), {}, true};
         case Command::List:
             return List(path);
         case Command::Add:

@@ -18,6 +18,9 @@ struct CommandResult {
     int status = Done;
     std::u16string out;  // standard output
     std::u16string err;  // standard error
+    // The output is what was asked for (list, --help, --version), so the command failed when
+    // it cannot be written; after a change it only reports what was done.
+    bool outputIsTheResult = false;
 };
 
 // Runs the command that the arguments (after the program's name) name. A change that fails for

@@ -7,9 +7,9 @@ int main(int argc, char** argv) {
     const torvane::CommandResult result =
         torvane::RunCommandLine(torvane::ProgramArguments(argc, argv));
     int status = result.status;
-    if (!torvane::WriteStandardOutput(result.out)) {
+    if (!torvane::WriteStandardOutput(result.out) && result.outputIsTheResult) {
         torvane::WriteStandardError(u"无法写出结果：标准输出不可写。\n");
-        status = status == torvane::Done ? torvane::Failed : status;
+        status = torvane::Failed;
     }
     torvane::WriteStandardError(result.err);
     return status;

@@ -280,6 +280,22 @@ check "--help prints the usage on standard output" help_printed || show
 run "$mixed" --version
 check "--version prints the version" version_printed || show
 
+if ((!windows)); then
+    say "--- standard output that cannot be written (/dev/full)"
+    mkdir "$scratch/full"
+    printf '%s' "$mixed" >"$scratch/full/hosts"
+    "$program" --file "$scratch/full/hosts" list >/dev/full 2>"$scratch/full.err"
+    status=$?
+    read_bytes err "$scratch/full.err"
+    check "list fails when its list cannot be written (status $status)" \
+        test "$status" == 1 -a "$err" == $'无法写出结果：标准输出不可写。\n'
+    "$program" --file "$scratch/full/hosts" remove abc.test >/dev/full 2>"$scratch/full.err"
+    status=$?
+    read_bytes bytes "$scratch/full/hosts"
+    check "a remove whose message cannot be written is done all the same (status $status)" \
+        test "$status" == 0 -a "$bytes" == "$removed" -a ! -s "$scratch/full.err"
+fi
+
 if ((windows)); then
     say "--- Windows: a file that cannot be written, a console"
     # Wine grants every program administrator rights, so the file is refused by its read-only
