@@ -34,14 +34,6 @@ readonly added_line=$'192.0.2.9\tpolkit-cli.example.test\n'
 trap 'umount /etc/hosts 2>/dev/null; polkit_stop_all; ((failures > 0)) && exit 1' EXIT
 trap 'exit 1' INT TERM
 
-hosts_is() {
-    [[ "$(od -An -c /etc/hosts)" == "$(printf '%s' "$1" | od -An -c)" ]] || {
-        say "  /etc/hosts holds:"
-        od -c /etc/hosts | sed 's/^/    /'
-        return 1
-    }
-}
-
 # cli ARGS...: the installed program as the test user; sets status, out and err.
 cli() {
     polkit_run_as_user /usr/bin/torvane-hosts "$@" >"$scratch/out" 2>"$scratch/err"
@@ -53,36 +45,22 @@ cli() {
 
 said() { [[ "$status" == "$1" && "$out" == "$2" && -z "$err" ]]; }
 
-polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
-polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
-polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
-polkit_install_package "$deb" || give_up "installing $deb"
-polkit_install_rule 50-torvane-cli-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
-polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"
-pass "the package is installed in the namespace, polkitd runs with a rule that allows"
-
-# A root-owned file over /etc/hosts, which the test user may read and not write.
-hosts="$scratch/hosts"
-printf '%s' "$initial_hosts" >"$hosts"
-chown root:root "$hosts"
-chmod 0644 "$hosts"
-polkit_mount_hosts "$hosts" || give_up "bind mount over /etc/hosts"
-[[ "$(stat -c %d:%i /etc/hosts)" == "$(stat -c %d:%i "$hosts")" ]] ||
-    give_up "/etc/hosts is not the test's file; not running the program"
+polkit_set_up_system "$scratch" "$deb" 50-torvane-cli-e2e
+polkit_mount_fresh_hosts "$initial_hosts" "running the program"
 
 say "--- a rule allows the action"
 cli add polkit-cli.example.test 192.0.2.9
 check "add says so" said 0 "增加域名成功!"
-check "add appends the mapping line" hosts_is "$initial_hosts$added_line"
+check "add appends the mapping line" polkit_hosts_is "$initial_hosts$added_line"
 cli list
 check "list shows it, without rights" said 0 $'127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test gone.test\n192.0.2.9\tpolkit-cli.example.test'
 cli remove polkit-cli.example.test
 check "remove says so" said 0 "删除域名成功!"
-check "remove takes the line out whole" hosts_is "$initial_hosts"
+check "remove takes the line out whole" polkit_hosts_is "$initial_hosts"
 cli remove GONE.test
 check "remove of one of two names says so" said 0 "删除域名成功!"
 check "  the other name stays" \
-    hosts_is $'# polkit cli e2e\n127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test\n'
+    polkit_hosts_is $'# polkit cli e2e\n127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test\n'
 before_reset=$(cat /etc/hosts; printf .)
 cli reset
 check "reset says so" said 0 "初始化解析成功!"
@@ -101,11 +79,11 @@ check "restore puts the file back, byte for byte" \
 say "--- a rule refuses the action"
 polkit_install_rule 50-torvane-cli-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
 polkit_restart_polkitd || give_up "restarting polkitd"
-printf '%s' "$initial_hosts" >"$hosts"
+polkit_mount_fresh_hosts "$initial_hosts" "running the program"
 cli add polkit-cli.example.test 192.0.2.9
 check "add fails with status 1 (got $status)" test "$status" == 1 -a -z "$out"
 check "  it says that nothing was changed" \
     test "${err/没有获得修改 hosts 文件的授权/}" != "$err"
-check "  the hosts file is unchanged" hosts_is "$initial_hosts"
+check "  the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
 ((failures == 0))
