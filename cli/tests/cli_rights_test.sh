@@ -28,6 +28,7 @@ if [[ "${TORVANE_CLI_RIGHTS_INSIDE:-}" != 1 ]]; then
     grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
         cannot_run "the kernel has no overlay file system"
     hosts_before=$(sha256sum /etc/hosts)
+    names_before=$(e2e_hosts_names_in_etc)
     scratch=$(mktemp -d -t torvane-cli-rights.XXXXXX)
     chmod 755 "$scratch"
     # The build folder may be closed to other users.
@@ -38,6 +39,9 @@ if [[ "${TORVANE_CLI_RIGHTS_INSIDE:-}" != 1 ]]; then
     status=$?
     if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then
         say "FAIL: the machine's own /etc/hosts changed"
+        status=1
+    elif [[ "$(e2e_hosts_names_in_etc)" != "$names_before" ]]; then
+        say "FAIL: the test left files beside the machine's own /etc/hosts"
         status=1
     fi
     rm -rf "$scratch"
