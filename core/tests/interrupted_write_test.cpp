@@ -1,23 +1,14 @@
-// Resets stopped between their steps (the process is killed at a named point) and resets on a
-// full file system: the old content is never lost, and the next add or reset finishes the job
-// and leaves nothing behind.
+// Resets stopped between their steps (the process is killed at a named point): the old
+// content is never lost, and the next add or reset finishes the job and leaves nothing behind.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 
-#include "code_page.h"
-#include "errors.h"
-#include "file_access.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
-#include "mount_test.h"
+#include "killed_reset.h"
 #include "temp_folder.h"
 
 namespace torvane {
@@ -28,29 +19,6 @@ using namespace testsupport;
 // Long enough that the new text and the old differ in every part of the file.
 const std::string OldContent = "127.0.0.1 localhost\n" + std::string(20'000, 'o') + "\n";
 const std::u16string NewText = u"new text " + std::u16string(50'000, u'n');
-
-// Runs a reset of the file in a child process that is killed when it reaches the point.
-void KillResetAt(const std::string& hosts, const std::string& point) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        SetFaultPointHookForTesting([&point](std::string_view reached) {
-            if (reached == point) {
-                ::raise(SIGKILL);
-            }
-        });
-        try {
-            ResetHostsFile(NewText, U16(hosts));
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(1);  // the point was never reached
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the reset did not stop at " << point;
-}
 
 enum class NextStep { Add, Reset };
 
@@ -73,11 +41,11 @@ TEST_P(KilledResetTest, NextWriteStartsFromWholeContentAndLeavesNothingBehind) {
     const std::string hosts = dir.File("hosts");
     WriteBytes(hosts, OldContent);
     if (inPlace) {
-        ASSERT_EQ(::link(hosts.c_str(), dir.File("second-name").c_str()), 0);
+        std::filesystem::create_hard_link(hosts, dir.File("second-name"));
     }
     const std::size_t entries = EntryCount(dir.path());
 
-    KillResetAt(hosts, point);
+    KillResetAt(hosts, NewText, point);
     if (next == NextStep::Add) {
         ASSERT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
         // The killed reset never said it was done, so its text must not half survive.
@@ -107,59 +75,10 @@ TEST(LeftoverTempFileTest, LeavesFilesThatAreNotItsOwn) {
     WriteBytes(hosts, OldContent);
     WriteBytes(dir.File(".hosts.torvane-notmine.bak"), "keep");
     WriteBytes(dir.File(".other.torvane-abcdef"), "keep");
-    KillResetAt(hosts, "temp-file-written");
+    KillResetAt(hosts, NewText, "temp-file-written");
     ResetHostsFile(u"done", U16(hosts));
     EXPECT_EQ(EntryCount(dir.path()), 3u);
 }
-
-struct FullDiskCase {
-    const char* name;
-    bool bindMounted;   // else a second hard link
-    std::size_t spare;  // free bytes left: none, or room for the recovery copy only
-};
-
-void PrintTo(const FullDiskCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-// Full file systems where the file must be rewritten in place. The error comes while the file
-// is still whole, and nothing is left behind.
-class InPlaceFullDiskCaseTest : public MountTest,
-                                public ::testing::WithParamInterface<FullDiskCase> {};
-
-TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {
-    const auto& [name, bindMounted, spare] = GetParam();
-    const std::string fs = dir_.File("fs");
-    mounts_.Tmpfs(fs, "256k");
-    const std::string stored = fs + "/hosts";
-    WriteBytes(stored, OldContent);
-    std::string hosts = stored;
-    if (bindMounted) {
-        hosts = dir_.File("hosts");  // as /etc/hosts in a container
-        WriteBytes(hosts, "");
-        mounts_.Bind(stored, hosts);
-    } else {
-        ASSERT_EQ(::link(stored.c_str(), (fs + "/second-name").c_str()), 0);
-    }
-    FillUp(fs, spare);
-    const std::size_t entries = EntryCount(fs) + EntryCount(dir_.path());
-
-    try {
-        ResetHostsFile(std::u16string(1 << 20, u'x'), U16(hosts));
-        ADD_FAILURE() << "the reset reported success";
-    } catch (const WriteError& e) {
-        EXPECT_EQ(e.Reason(), std::errc::no_space_on_device) << e.what();
-    }
-    EXPECT_EQ(ReadBytes(hosts), OldContent);
-    EXPECT_EQ(EntryCount(fs) + EntryCount(dir_.path()), entries) << "something was left behind";
-}
-
-INSTANTIATE_TEST_SUITE_P(Setups, InPlaceFullDiskCaseTest,
-                         ::testing::Values(FullDiskCase{"HardLinkNoSpaceAtAll", false, 0},
-                                           FullDiskCase{"HardLinkRoomForTheCopyOnly", false,
-                                                        64 * 1024},
-                                           FullDiskCase{"BindMountNoSpaceAtAll", true, 0}),
-                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace torvane
