@@ -1,11 +1,16 @@
 #include "file_access.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "code_page.h"
 
@@ -76,10 +81,24 @@ std::error_code ErrorOf(std::errc code) {
     return std::make_error_code(code);
 }
 
+std::error_code ErrorFrom(DWORD error) {
+    return {static_cast<int>(error), Win32Category()};
+}
+
 // Appenders and resets take an exclusive lock on one byte far beyond any real content. Windows
 // locks are mandatory, so a lock on the data itself would block every reader of the hosts
 // file (the DNS Client service among them) while a line is added.
 constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
+// Any program that may open the file may also take that lock and keep it: a write waits this
+// long for it, then gives up with a message.
+constexpr std::chrono::seconds LockWaitLimit{5};
+constexpr std::chrono::milliseconds LockRetryPause{20};
+
+// A reset's new content is written to "hosts.torvane-new" beside the file, one name for every
+// writer since they take turns under the lock; the old content of a file rewritten in place
+// waits in "hosts.torvane-recovery" until the new one is on disk.
+constexpr std::wstring_view TempSuffix = L".torvane-new";
+constexpr std::wstring_view RecoverySuffix = L".torvane-recovery";
 
 // A path as Windows takes it; an embedded NUL would silently cut it short.
 std::wstring WidePath(std::u16string_view path) {
@@ -87,6 +106,18 @@ std::wstring WidePath(std::u16string_view path) {
         ThrowWriteError(path, FileStep::Open, ErrorOf(std::errc::invalid_argument));
     }
     return {path.begin(), path.end()};
+}
+
+std::wstring Sibling(const std::wstring& target, std::wstring_view suffix) {
+    return target + std::wstring(suffix);
+}
+
+// A file's name as the messages show it: “C:\WINDOWS\system32\drivers\etc\hosts.torvane-new”.
+std::u16string Quoted(const std::wstring& name) {
+    std::u16string quoted = u"“";
+    quoted.append(name.begin(), name.end());
+    quoted += u"”";
+    return quoted;
 }
 
 HANDLE AsHandle(std::intptr_t handle) {
@@ -139,12 +170,177 @@ bool MoveTo(HANDLE file, std::uint64_t offset, DWORD from = FILE_BEGIN) {
     return ::SetFilePointerEx(file, distance, nullptr, from) != 0;
 }
 
+std::error_code ReadAll(HANDLE file, std::string& out) {
+    out.clear();
+    if (!MoveTo(file, 0)) {
+        return LastError();
+    }
+    std::vector<char> buffer(65536);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            return LastError();
+        }
+        if (read == 0) {
+            return {};
+        }
+        out.append(buffer.data(), read);
+    }
+}
+
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// The hosts file, open for reading and writing under the program's lock.
+// Whether the token names the SID as its user or as the default owner of what it creates (for
+// an elevated administrator that is the Administrators group, not the user).
+bool TokenNames(HANDLE token, TOKEN_INFORMATION_CLASS what, PSID sid) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !::GetTokenInformation(token, what, buffer.data(), size, &size)) {
+        return false;
+    }
+    const PSID named = what == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                         : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    return ::EqualSid(named, sid) != 0;
+}
+
+bool OwnedByUs(HANDLE file) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool ours = false;
+    HANDLE token = nullptr;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        ours = TokenNames(token, TokenUser, owner) || TokenNames(token, TokenOwner, owner);
+        ::CloseHandle(token);
+    }
+    ::LocalFree(descriptor);
+    return ours;
+}
+
+// What this program left beside the file is trusted only as a plain file on disk with one
+// name, owned by us: not a folder, a link or a second name of some other file.
+bool IsOurOwnFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+               0 &&
+           info.nNumberOfLinks == 1 && OwnedByUs(file);
+}
+
+// Opens a file of ours beside the hosts file as it is, not what a link there points to.
+HANDLE OpenSibling(const std::wstring& name, DWORD access) {
+    return ::CreateFileW(name.c_str(), access | READ_CONTROL,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The file goes when its handle (opened with DELETE access) closes.
+bool DeleteOnClose(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+// Writes the bytes over the file's content from the start, cuts it to their length and puts
+// it on disk.
+std::error_code OverwriteAndFlush(HANDLE file, std::string_view bytes) {
+    if (!MoveTo(file, 0)) {
+        return LastError();
+    }
+    if (const auto error = WriteAll(file, bytes)) {
+        return error;
+    }
+    ReachFaultPoint("overwritten");
+    if (!::SetEndOfFile(file) || !::FlushFileBuffers(file)) {
+        return LastError();
+    }
+    return {};
+}
+
+// A recovery copy beside the file means that the last in-place rewrite never finished: the
+// copy holds the old content, whole and on disk. It is put back before anything else is done.
+// Only a missing copy means there is none: one that cannot be read, or that this program did
+// not make, stops the write with nothing changed.
+void RecoverUnfinishedRewrite(std::u16string_view path, HANDLE file, const std::wstring& target) {
+    const std::wstring recovery = Sibling(target, RecoverySuffix);
+    HandleGuard copy(OpenSibling(recovery, GENERIC_READ | DELETE));
+    std::error_code error;
+    if (!copy.valid()) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return;
+        }
+        error = LastError();
+    }
+    if (!error && !IsOurOwnFile(copy.get())) {
+        ThrowRefusal(path,
+                     Quoted(recovery) +
+                         u"不是本程序留下的恢复副本（不是只有一个名字、属于本程序用户的普通文件），"
+                         u"为安全起见不使用它；请检查后删除它",
+                     ErrorOf(std::errc::invalid_argument));
+    }
+    std::string old;
+    if (error || (error = ReadAll(copy.get(), old))) {
+        ThrowRefusal(path,
+                     u"无法读取上次中断的改写留下的恢复副本" + Quoted(recovery) + u"（" +
+                         SystemErrorText(error) + u"）",
+                     error);
+    }
+    if (const auto failed = OverwriteAndFlush(file, old)) {
+        ThrowWriteError(path, FileStep::Write, failed);
+    }
+    // A copy that stayed would put this old content back once more at the next write.
+    if (!DeleteOnClose(copy.get())) {
+        ThrowWriteError(path, FileStep::Write, LastError());
+    }
+}
+
+// A reset killed after writing its new content beside the file leaves it under the one
+// temporary name, which no live writer can be using while we hold the lock. Only our own file
+// goes; anything else there is left alone.
+void RemoveLeftoverTempFile(const std::wstring& target) {
+    HandleGuard temp(OpenSibling(Sibling(target, TempSuffix), DELETE));
+    if (temp.valid() && IsOurOwnFile(temp.get())) {
+        DeleteOnClose(temp.get());
+    }
+}
+
+// Waits for the program's lock, but not for ever: a program that took it and keeps it would
+// otherwise stop every add and reset.
+void Lock(std::u16string_view path, HANDLE file) {
+    const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit;
+    for (;;) {
+        OVERLAPPED lockRange{};
+        lockRange.OffsetHigh = LockOffsetHigh;
+        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                         &lockRange)) {
+            return;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_LOCK_VIOLATION) {
+            ThrowWriteError(path, FileStep::Lock, ErrorFrom(error));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            static_assert(LockWaitLimit == std::chrono::seconds(5), "the message names it");
+            ThrowRefusal(
+                path,
+                u"另一个程序（也许是本程序的另一个副本）锁定了该文件，等待 5 秒后仍未释放；"
+                u"请稍后再试",
+                ErrorFrom(error));
+        }
+        std::this_thread::sleep_for(LockRetryPause);
+    }
+}
+
+// The hosts file, open for reading and writing under the program's lock, after the leftovers
+// of an interrupted write were dealt with.
 struct LockedFile {
     HandleGuard handle;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -174,11 +370,7 @@ LockedFile OpenLocked(std::u16string_view path) {
         if (!file.disk) {
             return file;
         }
-        OVERLAPPED lockRange{};
-        lockRange.OffsetHigh = LockOffsetHigh;
-        if (!::LockFileEx(file.handle.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockRange)) {
-            ThrowWriteError(path, FileStep::Lock, LastError());
-        }
+        Lock(path, file.handle.get());
         if (!::GetFileInformationByHandle(file.handle.get(), &file.info)) {
             ThrowWriteError(path, FileStep::Open, LastError());
         }
@@ -202,15 +394,21 @@ LockedFile OpenLocked(std::u16string_view path) {
             if (error == ERROR_FILE_NOT_FOUND) {
                 continue;
             }
-            ThrowWriteError(path, FileStep::Open, {static_cast<int>(error), Win32Category()});
+            ThrowWriteError(path, FileStep::Open, ErrorFrom(error));
         }
         BY_HANDLE_FILE_INFORMATION namedInfo{};
         if (!::GetFileInformationByHandle(named.get(), &namedInfo)) {
             ThrowWriteError(path, FileStep::Open, LastError());
         }
-        if (SameFile(file.info, namedInfo)) {
-            return file;
+        if (!SameFile(file.info, namedInfo)) {
+            continue;
         }
+        RecoverUnfinishedRewrite(path, file.handle.get(), wide);
+        RemoveLeftoverTempFile(wide);
+        if (!::GetFileInformationByHandle(file.handle.get(), &file.info)) {
+            ThrowWriteError(path, FileStep::Open, LastError());
+        }
+        return file;
     }
 }
 
@@ -225,27 +423,6 @@ std::error_code ReserveSpace(HANDLE file, std::size_t size) {
         return error == std::errc::no_space_on_device ? error : std::error_code();
     }
     return {};
-}
-
-void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view bytes) {
-    const HANDLE handle = file.handle.get();
-    if (file.disk) {
-        if (const auto error = ReserveSpace(handle, bytes.size())) {
-            ThrowWriteError(path, FileStep::Write, error);
-        }
-        if (!MoveTo(handle, 0)) {
-            ThrowWriteError(path, FileStep::Write, LastError());
-        }
-    }
-    if (const auto error = WriteAll(handle, bytes)) {
-        ThrowWriteError(path, FileStep::Write, error);
-    }
-    if (file.disk && (!::SetEndOfFile(handle) || !::FlushFileBuffers(handle))) {
-        ThrowWriteError(path, FileStep::Write, LastError());
-    }
-    if (!::CloseHandle(file.handle.release())) {
-        ThrowWriteError(path, FileStep::Close, LastError());
-    }
 }
 
 // Removes a file on scope exit unless told to keep it.
@@ -266,33 +443,112 @@ class RemoveUnlessKept {
     bool kept_ = false;
 };
 
-// Writes a temporary file in the same folder and swaps it in with ReplaceFileW, which keeps
-// the old file's attributes and access rights. Returns false when that is not possible.
-bool ReplaceBySwap(std::u16string_view path, std::string_view bytes) {
-    const std::wstring target = WidePath(path);
-    const auto slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-    wchar_t temp[MAX_PATH + 1];
-    if (::GetTempFileNameW(folder.c_str(), L"tvn", 0, temp) == 0) {
-        return false;
+// The temporary file beside the target, new and empty; not a link that somebody put there.
+HANDLE CreateTempFile(const std::wstring& target) {
+    return ::CreateFileW(Sibling(target, TempSuffix).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Writes the bytes to the temporary file, puts them on disk and closes it.
+void WriteTempFile(std::u16string_view path, HandleGuard& temp, std::string_view bytes) {
+    if (const auto error = WriteAll(temp.get(), bytes)) {
+        ThrowWriteError(path, FileStep::Write, error);
+    }
+    if (!::FlushFileBuffers(temp.get())) {
+        ThrowWriteError(path, FileStep::Write, LastError());
+    }
+    if (!::CloseHandle(temp.release())) {
+        ThrowWriteError(path, FileStep::Close, LastError());
+    }
+}
+
+// Saves the old content beside the file, on disk, under its recovery name. It appears under
+// that name only once it is whole, so a recovery never puts back half a file. Returns false
+// when the folder takes no new file from us, and throws for any other failure.
+bool SaveRecoveryCopy(std::u16string_view path, HANDLE file, const std::wstring& target) {
+    std::string old;
+    if (const auto error = ReadAll(file, old)) {
+        ThrowWriteError(path, FileStep::Open, error);
+    }
+    const std::wstring temp = Sibling(target, TempSuffix);
+    HandleGuard copy(CreateTempFile(target));
+    if (!copy.valid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ACCESS_DENIED) {
+            return false;
+        }
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            ThrowRefusal(path,
+                         Quoted(temp) +
+                             u"已存在，但不是本程序留下的文件，为安全起见不覆盖它；"
+                             u"请检查后删除它",
+                         ErrorFrom(error));
+        }
+        ThrowWriteError(path, FileStep::Write, ErrorFrom(error));
     }
     RemoveUnlessKept cleanup(temp);
-    HandleGuard file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    WriteTempFile(path, copy, old);
+    const std::wstring recovery = Sibling(target, RecoverySuffix);
+    if (!::MoveFileExW(temp.c_str(), recovery.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        ThrowWriteError(path, FileStep::Write, LastError());
+    }
+    cleanup.keep();
+    ReachFaultPoint("recovery-copy-saved");
+    return true;
+}
+
+// For a file that cannot be replaced by a swap. The old content stays in a recovery copy until
+// the new content is on disk; a failure part-way puts it back at once, and a crash leaves the
+// copy for the next add or reset to put back. A device such as NUL is simply written.
+void RewriteInPlace(std::u16string_view path, LockedFile& file, const std::wstring& target,
+                    std::string_view bytes) {
+    const HANDLE handle = file.handle.get();
+    if (!file.disk) {
+        if (const auto error = WriteAll(handle, bytes)) {
+            ThrowWriteError(path, FileStep::Write, error);
+        }
+    } else {
+        const bool saved = SaveRecoveryCopy(path, handle, target);
+        const std::wstring recovery = Sibling(target, RecoverySuffix);
+        if (const auto error = ReserveSpace(handle, bytes.size())) {
+            if (saved) {
+                ::DeleteFileW(recovery.c_str());
+            }
+            ThrowWriteError(path, FileStep::Write, error);
+        }
+        if (const auto error = OverwriteAndFlush(handle, bytes)) {
+            // Put the old content back now; if even that fails, the copy stays for the next run.
+            if (saved) {
+                RecoverUnfinishedRewrite(path, handle, target);
+            }
+            ThrowWriteError(path, FileStep::Write, error);
+        }
+        ReachFaultPoint("rewritten");
+        // A copy that stayed would undo this reset at the next write: then it is not done.
+        if (saved && !::DeleteFileW(recovery.c_str())) {
+            ThrowWriteError(path, FileStep::Write, LastError());
+        }
+    }
+    if (!::CloseHandle(file.handle.release())) {
+        ThrowWriteError(path, FileStep::Close, LastError());
+    }
+}
+
+// Writes the temporary file and swaps it in with ReplaceFileW, which keeps the old file's
+// attributes and access rights. Returns false, having removed the temporary file, when the file
+// cannot be replaced that way; throws when writing the new content failed, the old file being
+// untouched.
+bool ReplaceBySwap(std::u16string_view path, const std::wstring& target, std::string_view bytes) {
+    HandleGuard file(CreateTempFile(target));
     if (!file.valid()) {
         return false;
     }
-    if (const auto error = WriteAll(file.get(), bytes)) {
-        ThrowWriteError(path, FileStep::Write, error);
-    }
-    if (!::FlushFileBuffers(file.get())) {
-        ThrowWriteError(path, FileStep::Write, LastError());
-    }
-    if (!::CloseHandle(file.release())) {
-        ThrowWriteError(path, FileStep::Close, LastError());
-    }
-    if (!::ReplaceFileW(target.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr)) {
+    const std::wstring temp = Sibling(target, TempSuffix);
+    RemoveUnlessKept cleanup(temp);
+    WriteTempFile(path, file, bytes);
+    ReachFaultPoint("temp-file-written");
+    if (!::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr)) {
         return false;
     }
     cleanup.keep();
@@ -432,10 +688,11 @@ namespace {
 // Under the lock, so a reset waits for appenders and they for it. A file with several names is
 // rewritten in place, where ReplaceFileW would give only this name the new content.
 void ReplaceLocked(std::u16string_view path, LockedFile& file, std::string_view bytes) {
-    if (file.disk && file.info.nNumberOfLinks == 1 && ReplaceBySwap(path, bytes)) {
+    const std::wstring target = WidePath(path);
+    if (file.disk && file.info.nNumberOfLinks == 1 && ReplaceBySwap(path, target, bytes)) {
         return;
     }
-    RewriteInPlace(path, file, bytes);
+    RewriteInPlace(path, file, target, bytes);
 }
 
 std::error_code ReadAllFromStart(HANDLE file, std::string& out) {

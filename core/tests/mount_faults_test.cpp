@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "code_page.h"
@@ -106,6 +108,67 @@ TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
     // The mount point, the file mounted on it and the copy that the reset kept.
     EXPECT_EQ(EntryCount(dir_.path()), 3u) << "a temporary file was left behind";
 }
+
+// Long enough that the new text and the old differ in every part of the file.
+const std::string OldContent = "127.0.0.1 localhost\n" + std::string(20'000, 'o') + "\n";
+
+struct FullDiskCase {
+    const char* name;
+    bool bindMounted;        // else a second hard link
+    std::size_t spare;       // free bytes left: none, or room for the recovery copy only
+    bool olderCopy = false;  // what an earlier reset kept lies beside the file
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Full file systems where the file must be rewritten in place. The error comes while the file
+// is still whole, and nothing is left behind: what an earlier reset kept is kept still.
+class InPlaceFullDiskCaseTest : public MountTest,
+                                public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(InPlaceFullDiskCaseTest, ReportsNoSpaceAndKeepsTheOldContent) {
+    const auto& [name, bindMounted, spare, olderCopy] = GetParam();
+    const std::string fs = dir_.File("fs");
+    mounts_.Tmpfs(fs, "256k");
+    const std::string stored = fs + "/hosts";
+    WriteBytes(stored, OldContent);
+    std::string hosts = stored;
+    if (bindMounted) {
+        hosts = dir_.File("hosts");  // as /etc/hosts in a container
+        WriteBytes(hosts, "");
+        mounts_.Bind(stored, hosts);
+    } else {
+        ASSERT_EQ(::link(stored.c_str(), (fs + "/second-name").c_str()), 0);
+    }
+    const std::string kept = hosts + ".torvane-before-reset";
+    if (olderCopy) {
+        WriteBytes(kept, "what an earlier reset kept\n");
+    }
+    FillUp(fs, spare);
+    const std::size_t entries = EntryCount(fs) + EntryCount(dir_.path());
+
+    try {
+        ResetHostsFile(std::u16string(1 << 20, u'x'), U16(hosts));
+        ADD_FAILURE() << "the reset reported success";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(e.Reason(), std::errc::no_space_on_device) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(hosts), OldContent);
+    if (olderCopy) {
+        EXPECT_EQ(ReadBytes(kept), "what an earlier reset kept\n");
+    }
+    EXPECT_EQ(EntryCount(fs) + EntryCount(dir_.path()), entries) << "something was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, InPlaceFullDiskCaseTest,
+    ::testing::Values(FullDiskCase{"HardLinkNoSpaceAtAll", false, 0},
+                      FullDiskCase{"HardLinkRoomForTheCopyOnly", false, 64 * 1024},
+                      FullDiskCase{"HardLinkRoomForCopiesOnlyOlderCopy", false, 64 * 1024, true},
+                      FullDiskCase{"BindMountNoSpaceAtAll", true, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace torvane

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -102,6 +104,91 @@ TEST(WindowsSharingTest, ReadersAreNotBlockedWhileALineIsAppended) {
     EXPECT_EQ(std::string(buffer, read), "127.0.0.1 localhost\r\n");
     ::CloseHandle(reader);
     appender.Close();
+}
+
+// Any program that can open the hosts file can take the lock and keep it; an add then gives up
+// after a few seconds with a message instead of hanging, and writes nothing.
+TEST(WindowsLockTest, AnAddGivesUpOnALockThatIsNeverReleased) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "old\r\n");
+    AppendableFile holder(U16(hosts));
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        AddMapping(u"abc.test", u"1.2.3.4", U16(hosts));
+        ADD_FAILURE() << "the add did not wait for the lock";
+    } catch (const WriteError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("\xE9\x94\x81\xE5\xAE\x9A"), std::string::npos) << message;  // 锁定
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(4));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    holder.Close();
+    EXPECT_EQ(ReadBytes(hosts), "old\r\n");
+}
+
+// What an interrupted in-place rewrite leaves beside the file is used only when it is
+// certainly the program's own: a recovery copy that cannot be read, or that has a second name,
+// stops the add with nothing changed and nothing removed.
+struct DoubtfulCopyCase {
+    const char* name;
+    bool folder;  // a folder at the recovery copy's name, else a file with a second name
+};
+
+void PrintTo(const DoubtfulCopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DoubtfulRecoveryCopyTest : public ::testing::TestWithParam<DoubtfulCopyCase> {};
+
+TEST_P(DoubtfulRecoveryCopyTest, StopsTheAddWithNothingChanged) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string recovery = dir.File("hosts.torvane-recovery");
+    WriteBytes(hosts, "current\r\n");
+    if (GetParam().folder) {
+        std::filesystem::create_directory(recovery);
+    } else {
+        WriteBytes(recovery, "somebody else's\r\n");
+        std::filesystem::create_hard_link(recovery, dir.File("other-name"));
+    }
+    const std::size_t entries = EntryCount(dir.path());
+
+    try {
+        AddMapping(u"abc.test", u"1.2.3.4", U16(hosts));
+        ADD_FAILURE() << "the add went on";
+    } catch (const WriteError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("hosts.torvane-recovery"), std::string::npos) << message;
+    }
+    EXPECT_EQ(ReadBytes(hosts), "current\r\n");
+    EXPECT_EQ(EntryCount(dir.path()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, DoubtfulRecoveryCopyTest,
+                         ::testing::Values(DoubtfulCopyCase{"AFolder", true},
+                                           DoubtfulCopyCase{"ASecondName", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A reset that must rewrite in place does not write through a file of somebody else's at its
+// temporary name; an add never needs that name and goes on.
+TEST(WindowsTempFileTest, AForeignFileAtTheTemporaryNameStopsAnInPlaceResetOnly) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string temp = dir.File("hosts.torvane-new");
+    WriteBytes(hosts, "current\r\n");
+    std::filesystem::create_hard_link(hosts, dir.File("second-name"));
+    WriteBytes(temp, "not ours\r\n");
+    std::filesystem::create_hard_link(temp, dir.File("temp-second-name"));
+
+    EXPECT_THROW(ResetHostsFile(u"new", U16(hosts)), WriteError);
+    EXPECT_EQ(ReadBytes(hosts), "current\r\n");
+    EXPECT_EQ(ReadBytes(temp), "not ours\r\n");
+    EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts), "current\r\n1.2.3.4\tabc.test\r\n");
+    EXPECT_EQ(ReadBytes(temp), "not ours\r\n");
 }
 
 // Only Win32 values may go to FormatMessageW, and the system's sentence ends the reason

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Tries the Windows installer in a fresh Wine prefix: a silent install (/S) puts the same files
-# as the zip into C:\Program Files\Torvane, with an uninstaller, and a Start-menu entry
-# "Torvane" that starts that torvane.exe; a silent uninstall takes the files and the entry
-# away again.
+# Tries the Windows installer in a fresh Wine prefix: on Windows 7 it refuses to install; on
+# Windows 10 a silent install (/S) puts the same files as the zip (the third-party notices
+# among them) into C:\Program Files\Torvane, with an uninstaller, a Start-menu entry "Torvane"
+# that starts that torvane.exe and an uninstall entry that gives the installed size; a silent
+# uninstall takes the files, the entry and the vendor's registry key away again.
 #
 # Started as root, Wine runs as the unprivileged user nobody (65534).
 # Usage: installer_test.sh path/to/torvane-<version>-win64.exe path/to/torvane-<version>-win64.zip
@@ -72,11 +73,34 @@ wine_started=1
 as_test_user timeout 180 wineboot -i >"$tmp/wineboot.log" 2>&1
 [[ -d "$wineprefix/drive_c" ]] || give_up "wineboot -i makes a Wine prefix"
 
+# The registry of the prefix, through Wine's reg.exe.
+readonly uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Torvane'
+readonly vendor_key='HKLM\Software\Velquist'
+key_exists() { as_test_user wine reg query "$1" >/dev/null 2>&1; }
+key_gone() { ! key_exists "$1"; }
+reg_value() {
+    as_test_user wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        awk -v name="$2" '$1 == name { print $3 }'
+}
+
+# --- Windows 7: refused --------------------------------------------------------------------------
+as_test_user timeout 60 winecfg -v win7 >/dev/null 2>&1
+(cd "$tmp/cwd" && as_test_user timeout 120 wine "$tmp/setup.exe" /S) >"$tmp/install-win7.log" 2>&1
+status=$?
+check "on Windows 7 the silent install refuses, with a status other than 0 (got $status)" \
+    test "$status" != 0
+check "on Windows 7 nothing is installed" test ! -e "$install_dir"
+as_test_user timeout 60 winecfg -v win10 >/dev/null 2>&1
+
 # --- Install ------------------------------------------------------------------------------------
 (cd "$tmp/cwd" && as_test_user timeout 120 wine "$tmp/setup.exe" /S) >"$tmp/install.log" 2>&1
 status=$?
-check "the silent install ends with status 0 (got $status)" test "$status" == 0
+check "on Windows 10 the silent install ends with status 0 (got $status)" test "$status" == 0
 [[ -d "$install_dir" ]] || give_up "the installer makes C:\\Program Files\\Torvane"
+check "the third-party notices are installed beside torvane.exe" \
+    test -f "$install_dir/THIRD-PARTY-NOTICES.txt"
+check "the install records its folder under HKLM\\Software\\Velquist\\Torvane" \
+    key_exists "$vendor_key\\Torvane"
 
 {
     cat "$tmp/zip-files"
@@ -110,6 +134,17 @@ if ((${#links[@]} == 1)); then
     check "the entry starts C:\\Program Files\\Torvane\\torvane.exe" link_targets_exe
 fi
 
+# NSIS counts whole KiB per file; du rounds up to whole blocks of 1 KiB.
+size_hex="$(reg_value "$uninstall_key" EstimatedSize)"
+installed_kib="$(du -sk --apparent-size "$install_dir" | cut -f1)"
+size_is_close() {
+    [[ "$size_hex" == 0x* ]] || return 1
+    local size=$((size_hex)) slack=$((installed_kib / 50 + 64))
+    ((size > installed_kib - slack && size < installed_kib + slack))
+}
+sizes="got ${size_hex:-none}, the folder holds $installed_kib KiB"
+check "the uninstall entry gives EstimatedSize in KiB ($sizes)" size_is_close
+
 # --- Uninstall ----------------------------------------------------------------------------------
 # The uninstaller copies itself away and returns at once; the copy removes the files.
 (cd "$tmp/cwd" && as_test_user timeout 120 wine "C:\\Program Files\\Torvane\\Uninstall.exe" /S) \
@@ -120,5 +155,9 @@ check "the silent uninstall removes torvane.exe" program_gone
 links_gone() { [[ -z "$(find "$wineprefix/drive_c" -ipath '*/start menu/programs/torvane*')" ]]; }
 wait_for links_gone
 check "the silent uninstall removes the Start-menu entry" links_gone
+wait_for key_gone "$uninstall_key"
+check "the silent uninstall removes the uninstall entry" key_gone "$uninstall_key"
+wait_for key_gone "$vendor_key"
+check "the silent uninstall leaves no HKLM\\Software\\Velquist key" key_gone "$vendor_key"
 
 ((failures == 0))

@@ -15,6 +15,13 @@ endif()
 # install(TARGETS ...) puts the programs here: beside their DLLs, where Windows finds them.
 set(CMAKE_INSTALL_BINDIR .)
 
+# The copyright line of the licence, for the version information of torvane.exe
+# (resources/torvane.rc) and of the installer.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" TORVANE_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT TORVANE_COPYRIGHT)
+    message(FATAL_ERROR "windows_packaging: LICENSE has no line starting with 'Copyright '")
+endif()
+
 if(NOT TORVANE_MINGW_PREFIX OR NOT EXISTS "${TORVANE_MINGW_PREFIX}/bin/Qt6Core.dll")
     message(FATAL_ERROR "windows_packaging: TORVANE_MINGW_PREFIX ('${TORVANE_MINGW_PREFIX}') "
                         "has no bin/Qt6Core.dll; set it to the prefix of scripts/windows-deps")
@@ -48,12 +55,13 @@ endfunction()
 foreach(module Core Gui Widgets)
     torvane_ship("${TORVANE_MINGW_PREFIX}/bin/Qt6${module}.dll" .)
 endforeach()
-# Qt looks for its plugins in folders beside the program, so no qt.conf is needed.
+# Qt looks for its plugins in folders beside the program, so no qt.conf is needed. The style
+# plugin draws the widgets as Windows does (qwindowsvistastyle or, from Qt 6.7, qmodernwindowsstyle).
 torvane_ship("${TORVANE_MINGW_PREFIX}/plugins/platforms/qwindows.dll" platforms)
-set(TORVANE_STYLE_PLUGIN "${TORVANE_MINGW_PREFIX}/plugins/styles/qwindowsvistastyle.dll")
-if(EXISTS "${TORVANE_STYLE_PLUGIN}")
-    torvane_ship("${TORVANE_STYLE_PLUGIN}" styles)
-endif()
+file(GLOB TORVANE_STYLE_PLUGINS "${TORVANE_MINGW_PREFIX}/plugins/styles/*.dll")
+foreach(plugin IN LISTS TORVANE_STYLE_PLUGINS)
+    torvane_ship("${plugin}" styles)
+endforeach()
 
 # Qt's Chinese translation, which makes the boxes' OK button 确定 on a Chinese Windows: from
 # Debian's qt6-translations-l10n, the same Qt version as the prefix (a .qm file is the same on
@@ -75,8 +83,31 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     endif()
     file(REAL_PATH "${path}" path)
     torvane_ship("${path}" . ${dll})
+    list(APPEND TORVANE_RUNTIME_DLLS "${path}")
 endforeach()
-add_custom_target(torvane_windows_runtime ALL DEPENDS ${TORVANE_WINDOWS_RUNTIME})
+
+# THIRD-PARTY-NOTICES.txt: every part that ships, its version, licence and source, made from
+# what scripts/windows-deps recorded when it built Qt and PCRE2 and from the Debian packages of
+# the runtime DLLs, so that it names what was built.
+set(TORVANE_NOTES "${TORVANE_MINGW_PREFIX}/share/torvane-notices")
+if(NOT EXISTS "${TORVANE_NOTES}/qt.json" OR NOT EXISTS "${TORVANE_NOTES}/pcre2/SOURCE")
+    message(FATAL_ERROR "windows_packaging: ${TORVANE_NOTES} lacks the notes of the build; "
+                        "make the prefix again with scripts/windows-deps")
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(TORVANE_NOTICES "${TORVANE_WINDOWS_STAGE}/THIRD-PARTY-NOTICES.txt")
+set(TORVANE_NOTICES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/third_party_notices.py")
+add_custom_command(OUTPUT "${TORVANE_NOTICES}"
+    COMMAND Python3::Interpreter "${TORVANE_NOTICES_SCRIPT}" --version ${PROJECT_VERSION}
+        --licence "${PROJECT_SOURCE_DIR}/LICENSE" --prefix "${TORVANE_MINGW_PREFIX}"
+        --runtime ${TORVANE_RUNTIME_DLLS} --output "${TORVANE_NOTICES}"
+    DEPENDS "${TORVANE_NOTICES_SCRIPT}" "${PROJECT_SOURCE_DIR}/LICENSE" "${TORVANE_NOTES}/qt.json"
+        "${TORVANE_NOTES}/pcre2/SOURCE" "${TORVANE_MINGW_PREFIX}/include/pcre2.h"
+        ${TORVANE_RUNTIME_DLLS}
+    VERBATIM
+)
+install(FILES "${TORVANE_NOTICES}" DESTINATION .)
+add_custom_target(torvane_windows_runtime ALL DEPENDS ${TORVANE_WINDOWS_RUNTIME} "${TORVANE_NOTICES}")
 
 # --- The zip and the installer --------------------------------------------------------------
 set(CPACK_GENERATOR ZIP NSIS)
@@ -103,7 +134,33 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME torvane.exe)
 set(CPACK_NSIS_URL_INFO_ABOUT "https://www.velquist.example/")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN torvane.exe)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Torvane)
 # A 64-bit installer for the 64-bit program: NSIS makes 32-bit ones unless told, and those need
-# a 32-bit Wine to be tried here (packaging/windows/installer_test.sh).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# a 32-bit Wine to be tried here (packaging/windows/installer_test.sh). installer.nsh adds the
+# installer's version information and the macros used below.
+set(TORVANE_INSTALLER_NSH "${CMAKE_BINARY_DIR}/nsis/installer.nsh")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/installer.nsh.in" "${TORVANE_INSTALLER_NSH}" @ONLY)
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \\\"${TORVANE_INSTALLER_NSH}\\\"")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro TorvaneWriteEstimatedSize")
+
+# CPack's own NSIS script, with two additions where it offers no place for them: the installer
+# refuses old Windows first thing in .onInit, and the uninstaller also removes the vendor's
+# registry key once nothing else is left in it.
+file(READ "${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in" template)
+set(on_init "Function .onInit\n")
+set(vendor_key "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n")
+foreach(anchor on_init vendor_key)
+    string(FIND "${template}" "${${anchor}}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "windows_packaging: CPack's NSIS.template.in has changed; "
+                            "'${${anchor}}' is not in it")
+    endif()
+endforeach()
+string(REPLACE "${on_init}" "${on_init}  !insertmacro TorvaneRefuseOldWindows\n"
+    template "${template}")
+string(REPLACE "${vendor_key}"
+    "${vendor_key}  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"\n"
+    template "${template}")
+file(WRITE "${CMAKE_BINARY_DIR}/nsis/NSIS.template.in" "${template}")
+list(PREPEND CMAKE_MODULE_PATH "${CMAKE_BINARY_DIR}/nsis")
 include(CPack)

@@ -5,10 +5,13 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSet>
 #include <QtTest>
 
 #include "frm_main.h"
@@ -69,7 +72,19 @@ void FrmMainLayoutTest::windowIsFixedTitledAndCentred() {
     QCOMPARE(window.size(), QSize(499, 125));
     QCOMPARE(window.minimumSize(), QSize(499, 125));
     QCOMPARE(window.maximumSize(), QSize(499, 125));
-    QVERIFY(!window.windowIcon().isNull());
+    // The window keeps its globe of 32 x 32 pixels in 16 colours; only the program file's icon
+    // (resources/globe.ico) has the larger, finer pictures.
+    QCOMPARE(window.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QImage globe = window.windowIcon().pixmap(QSize(32, 32)).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < globe.height(); ++y) {
+        for (int x = 0; x < globe.width(); ++x) {
+            if (qAlpha(globe.pixel(x, y)) != 0) {
+                colours.insert(globe.pixel(x, y));
+            }
+        }
+    }
+    QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
 
     const Qt::WindowFlags flags = window.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);

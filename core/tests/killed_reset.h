@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace torvane {
+
+// Runs a reset of the file with the text in a child process that ends at once, as a kill ends
+// it (no destructors, no cleanup), when the reset reaches the named fault point. The test fails
+// when the child ends any other way.
+void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point);
+
+}  // namespace torvane
