@@ -37,11 +37,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# A Qt built for Windows runs its build tools (moc, rcc, uic) from a Qt built for the
-# host: Debian's Qt 6.4.2 (qt6-base-dev, qt6-base-dev-tools).
-set(QT_HOST_PATH /usr CACHE PATH "Host Qt for the build tools")
-# Debian keeps the host Qt's CMake packages in the multiarch folder.
-set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "Host Qt CMake packages")
+# A Qt built for Windows runs its build tools (moc, rcc, uic) from a Qt of the same version
+# built for this machine, which scripts/windows-deps puts in the prefix's host folder.
+set(QT_HOST_PATH "${TORVANE_MINGW_PREFIX}/host" CACHE PATH "Host Qt for the build tools")
+set(QT_HOST_PATH_CMAKE_DIR "${TORVANE_MINGW_PREFIX}/host/lib/cmake" CACHE PATH
+    "Host Qt CMake packages")
 
 # pkg-config must see the prefix's .pc files only, never the host's.
 set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "pkg-config")

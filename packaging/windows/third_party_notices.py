@@ -193,6 +193,10 @@ def write_notices(args):
     for name, p in mingw:
         out.append(para(f"Source of {name}: the Debian package {p['package']} {p['version']},",
                         f"built from the Debian source package {p['source']} {p['source_version']}."))
+    uia = os.path.join(args.prefix, "share", "torvane-notices", "uia-headers")
+    if os.path.exists(uia):
+        out.append(para("The UI Automation declarations that qwindows.dll was compiled with come",
+                        f"from the headers of a newer MinGW-w64: {read_text(uia).strip()}."))
 
     out.append(section("Licence texts"))
     for number, (title, text) in enumerate(licences.texts, 1):

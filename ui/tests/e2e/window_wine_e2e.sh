@@ -150,11 +150,11 @@ as_test_user WINEDEBUG=-all timeout 180 wineboot -i >"$tmp/wineboot.log" 2>&1
 pass "a fresh Wine prefix in $wineprefix"
 
 # A fresh prefix has no Tahoma, Wine's dialog font, and Latin text falls back to a serif face:
-# DejaVu Sans stands in for it, and WenQuanYi Micro Hei gives the Chinese labels their glyphs.
-fonts="$wineprefix/drive_c/windows/Fonts"
-cp "$dejavu/DejaVuSans.ttf" "$dejavu/DejaVuSans-Bold.ttf" "$wqy" "$fonts/"
+# DejaVu Sans stands in for it (the registry below), and WenQuanYi Micro Hei gives the Chinese
+# labels their glyphs. Wine finds both among the machine's fonts; copied into the prefix's
+# Fonts folder, Qt 6.8's DirectWrite font engine draws no Chinese from them under Wine.
 printf '# e2e starting content\r\n10.1.2.3\toriginal-entry.test\r\n' >"$hosts"
-[[ "$(id -u)" == 0 ]] && chown -R "$test_uid:$test_gid" "$fonts" "$hosts"
+[[ "$(id -u)" == 0 ]] && chown "$test_uid:$test_gid" "$hosts"
 cp "$hosts" "$tmp/hosts.original"
 ls -A "$etc_dir" >"$tmp/etc-names.before"
 
