@@ -74,6 +74,11 @@ run() {
     folder="$scratch/$case_number"
     mkdir "$folder"
     [[ "$before" == @missing ]] || printf '%s' "$before" >"$folder/hosts"
+    run_in_folder "$@"
+}
+
+# Runs the program with ARGS (@hosts: the case's file) in the current case's folder.
+run_in_folder() {
     local args=() arg
     for arg in "$@"; do
         [[ "$arg" == @hosts ]] && arg=$(program_path "$folder/hosts")
@@ -120,17 +125,7 @@ again() {
     local name="$1" before
     shift
     read_bytes before "$folder/hosts"
-    local args=() arg
-    for arg in "${@:6}"; do
-        [[ "$arg" == @hosts ]] && arg=$(program_path "$folder/hosts")
-        args+=("$arg")
-    done
-    local runner=()
-    ((windows)) && runner=(wine)
-    "${runner[@]}" "$program" "${args[@]}" >"$folder.out" 2>"$folder.err" </dev/null
-    status=$?
-    read_output out "$folder.out"
-    read_output err "$folder.err"
+    run_in_folder "${@:6}"
     judge "$name" "$before" "$@"
 }
 judge() {

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "expected_line_break.h"
@@ -30,8 +32,27 @@ class BeforeResetPosixTest : public MountTest {
         WriteBytes(hosts_, Before);
     }
 
+    // As in a container with a read-only root: a read-only etc/ whose hosts is a writable file
+    // mounted from outside, which holds Before. The files to lay in etc/ first come as pairs
+    // of name and bytes. Returns the path of etc/hosts.
+    std::string ReadOnlyFolderWithMountedHosts(
+        const std::vector<std::pair<std::string, std::string>>& files = {}) {
+        const std::string etc = dir_.File("etc");
+        mounts_.Tmpfs(etc, "64k");
+        WriteBytes(outside_, Before);
+        const std::string hosts = etc + "/hosts";
+        WriteBytes(hosts, "");
+        for (const auto& [name, bytes] : files) {
+            WriteBytes(etc + "/" + name, bytes);
+        }
+        mounts_.Bind(outside_, hosts);
+        mounts_.Mount(nullptr, etc, nullptr, MS_REMOUNT | MS_RDONLY, "size=64k");
+        return hosts;
+    }
+
     std::string hosts_ = dir_.File("hosts");
     std::string kept_ = dir_.File("hosts.torvane-before-reset");
+    std::string outside_ = dir_.File("outside");
 };
 
 struct stat StatOf(const std::string& path) {
@@ -128,32 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
 // file mounted from outside. The reset goes on without a copy; a restore then says that none
 // was kept. An older copy there would be taken for this reset's, so then nothing is written.
 TEST_F(BeforeResetPosixTest, AFolderThatTakesNoNewFile) {
-    const std::string etc = dir_.File("etc");
-    mounts_.Tmpfs(etc, "64k");
-    const std::string outside = dir_.File("outside");
-    WriteBytes(outside, Before);
-    const std::string hosts = etc + "/hosts";
-    WriteBytes(hosts, "");
-    mounts_.Bind(outside, hosts);
-    mounts_.Mount(nullptr, etc, nullptr, MS_REMOUNT | MS_RDONLY, "size=64k");
+    const std::string hosts = ReadOnlyFolderWithMountedHosts();
 
     ResetHostsFile(u"stock", U16(hosts));
-    EXPECT_EQ(ReadBytes(outside), "stock" + Eol);
-    EXPECT_EQ(EntryCount(etc), 1u);
+    EXPECT_EQ(ReadBytes(outside_), "stock" + Eol);
+    EXPECT_EQ(EntryCount(dir_.File("etc")), 1u);
     EXPECT_THROW(RestoreHostsFile(U16(hosts)), Error);
-    EXPECT_EQ(ReadBytes(outside), "stock" + Eol);
+    EXPECT_EQ(ReadBytes(outside_), "stock" + Eol);
 }
 
 TEST_F(BeforeResetPosixTest, AFolderThatTakesNoNewFileButHoldsAnOlderCopy) {
-    const std::string etc = dir_.File("etc");
-    mounts_.Tmpfs(etc, "64k");
-    const std::string outside = dir_.File("outside");
-    WriteBytes(outside, Before);
-    const std::string hosts = etc + "/hosts";
-    WriteBytes(hosts, "");
-    WriteBytes(hosts + ".torvane-before-reset", "older\n");
-    mounts_.Bind(outside, hosts);
-    mounts_.Mount(nullptr, etc, nullptr, MS_REMOUNT | MS_RDONLY, "size=64k");
+    const std::string hosts =
+        ReadOnlyFolderWithMountedHosts({{"hosts.torvane-before-reset", "older\n"}});
 
     try {
         ResetHostsFile(u"stock", U16(hosts));
@@ -163,7 +170,7 @@ TEST_F(BeforeResetPosixTest, AFolderThatTakesNoNewFileButHoldsAnOlderCopy) {
         EXPECT_NE(e.Message().find(U16(hosts + ".torvane-before-reset")), std::u16string::npos)
             << e.what();
     }
-    EXPECT_EQ(ReadBytes(outside), Before);
+    EXPECT_EQ(ReadBytes(outside_), Before);
     EXPECT_EQ(ReadBytes(hosts + ".torvane-before-reset"), "older\n");
 }
 
