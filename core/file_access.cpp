@@ -92,4 +92,14 @@ void ThrowRefusal(std::u16string_view path, std::u16string_view why, std::error_
     throw WriteError(std::move(message), reason);
 }
 
+void RefuseOverOlderCopy(std::u16string_view path, std::u16string_view kept,
+                         std::error_code reason) {
+    std::u16string why = u"无法在它旁边保存初始化之前的内容（";
+    why += SystemErrorText(reason);
+    why += u"），而那里还有更早保存的";
+    why += kept;
+    why += u"，恢复时会被误用，因此本次没有任何改动";
+    ThrowRefusal(path, why, reason);
+}
+
 }  // namespace torvane

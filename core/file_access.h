@@ -24,6 +24,11 @@ enum class FileStep { Open, Lock, Write, Close };
 [[noreturn]] void ThrowRefusal(std::u16string_view path, std::u16string_view why,
                                std::error_code reason);
 
+// Throws WriteError for a reset that cannot leave the copy of an older reset behind without a
+// copy of its own (`kept` names it): a restore would take that copy for this reset's.
+[[noreturn]] void RefuseOverOlderCopy(std::u16string_view path, std::u16string_view kept,
+                                      std::error_code reason);
+
 // Throws ReadError for a file that could not be opened or read.
 [[noreturn]] void ThrowReadError(std::u16string_view path, std::error_code reason);
 
@@ -62,6 +67,8 @@ class AppendableFile {
 
     std::uint64_t Size();  // when it was opened, under the lock
     char LastByte();       // only when Size() > 0
+    // The whole content, read under the lock; empty for a device. Valid while the object is.
+    std::string_view Content();
     // Writes all bytes at the end and puts them on disk; on failure the file is cut back to
     // its old length.
     void Append(std::string_view bytes);
@@ -72,6 +79,7 @@ class AppendableFile {
     std::intptr_t handle_;
     std::uint64_t size_ = 0;
     bool regular_ = false;
+    std::string content_;
 };
 
 // The whole content of a regular file, read without a lock, as the system's resolver reads it.

@@ -58,6 +58,15 @@ char AppendableFile::LastByte() {
     return byte;
 }
 
+std::string_view AppendableFile::Content() {
+    if (regular_ && content_.empty() && size_ > 0) {
+        if (const auto error = posix::ReadAll(static_cast<int>(handle_), content_)) {
+            ThrowWriteError(path_, FileStep::Open, error);
+        }
+    }
+    return content_;
+}
+
 void AppendableFile::Append(std::string_view bytes) {
     const int fd = static_cast<int>(handle_);
     // O_APPEND puts the bytes at the very end, even if a program that ignores our locks made
@@ -136,7 +145,18 @@ std::u16string KeptCopyPath(std::u16string_view path) {
 }
 
 void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {
+    // A file that was not there has no content to keep; the open below creates it empty.
+    struct stat before {};
+    const bool absent = ::stat(ToSystemCodePage(path).c_str(), &before) != 0 && errno == ENOENT;
     posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
+    if (absent && S_ISREG(file.st.st_mode) && file.st.st_size == 0) {
+        // A copy of an earlier file would be taken for what this reset replaced.
+        if (const std::error_code kept = posix::DropKeptCopy(file.where)) {
+            RefuseOverOlderCopy(path, posix::KeptCopyShown(file.where), kept);
+        }
+        ReplaceAndClose(path, file, bytes);
+        return;
+    }
     if (S_ISREG(file.st.st_mode)) {
         std::string old;
         if (const auto error = posix::ReadAll(file.fd.get(), old)) {
@@ -145,12 +165,7 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
         posix::KeptCopy kept(path, file.where);
         const std::error_code refused = kept.Save(file.st, old);
         if (refused && posix::KeptCopyExists(file.where)) {
-            std::u16string why = u"无法在它旁边保存初始化之前的内容（";
-            why += SystemErrorText(refused);
-            why += u"），而那里还有更早保存的";
-            why += posix::KeptCopyShown(file.where);
-            why += u"，恢复时会被误用，因此本次没有任何改动";
-            ThrowRefusal(path, why, refused);
+            RefuseOverOlderCopy(path, posix::KeptCopyShown(file.where), refused);
         }
         ReachFaultPoint("kept-before-reset");
         ReplaceAndClose(path, file, bytes);

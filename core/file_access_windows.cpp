@@ -555,6 +555,24 @@ bool ReplaceBySwap(std::u16string_view path, const std::wstring& target, std::st
     return true;
 }
 
+std::error_code ReadAllFromStart(HANDLE file, std::string& out) {
+    out.clear();
+    if (!MoveTo(file, 0)) {
+        return LastError();
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+            return LastError();
+        }
+        if (read == 0) {
+            return {};
+        }
+        out.append(buffer, read);
+    }
+}
+
 std::u16string TrimmedSystemText(std::u16string text) {
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' ||
                              text.back() == u'.' || text.back() == u'。')) {
@@ -619,6 +637,15 @@ char AppendableFile::LastByte() {
         ThrowWriteError(path_, FileStep::Open, LastError());
     }
     return byte;
+}
+
+std::string_view AppendableFile::Content() {
+    if (content_.empty() && Size() > 0) {
+        if (const auto error = ReadAllFromStart(AsHandle(handle_), content_)) {
+            ThrowWriteError(path_, FileStep::Open, error);
+        }
+    }
+    return content_;
 }
 
 void AppendableFile::Append(std::string_view bytes) {
@@ -693,24 +720,6 @@ void ReplaceLocked(std::u16string_view path, LockedFile& file, std::string_view 
         return;
     }
     RewriteInPlace(path, file, target, bytes);
-}
-
-std::error_code ReadAllFromStart(HANDLE file, std::string& out) {
-    out.clear();
-    if (!MoveTo(file, 0)) {
-        return LastError();
-    }
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
-            return LastError();
-        }
-        if (read == 0) {
-            return {};
-        }
-        out.append(buffer, read);
-    }
 }
 
 std::wstring KeptPath(std::u16string_view path) {
@@ -874,6 +883,9 @@ void EditFileContent(std::u16string_view path, const ContentEdit& edit) {
 }
 
 void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {
+    // A file that was not there has no content to keep; the open below creates it empty.
+    const bool absent = ::GetFileAttributesW(WidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
+                        ::GetLastError() == ERROR_FILE_NOT_FOUND;
     LockedFile file = OpenLocked(path);
     if (!file.disk) {
         ReplaceLocked(path, file, bytes);
@@ -883,15 +895,22 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
     if (const auto error = ReadAllFromStart(file.handle.get(), old)) {
         ThrowWriteError(path, FileStep::Open, error);
     }
+    if (absent && old.empty()) {
+        // A copy of an earlier file would be taken for what this reset replaced.
+        const std::wstring kept = KeptPath(path);
+        if (!::DeleteFileW(kept.c_str())) {
+            const std::error_code error = LastError();
+            if (Exists(kept)) {
+                RefuseOverOlderCopy(path, KeptShown(path), error);
+            }
+        }
+        ReplaceLocked(path, file, bytes);
+        return;
+    }
     KeptCopy kept(path);
     const std::error_code refused = kept.Save(old);
     if (refused && Exists(KeptPath(path))) {
-        std::u16string why = u"无法在它旁边保存初始化之前的内容（";
-        why += SystemErrorText(refused);
-        why += u"），而那里还有更早保存的";
-        why += KeptShown(path);
-        why += u"，恢复时会被误用，因此本次没有任何改动";
-        ThrowRefusal(path, why, refused);
+        RefuseOverOlderCopy(path, KeptShown(path), refused);
     }
     ReachFaultPoint("kept-before-reset");
     ReplaceLocked(path, file, bytes);

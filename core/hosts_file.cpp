@@ -1,5 +1,6 @@
 #include "hosts_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -10,6 +11,8 @@
 #include "file_access.h"
 #include "hosts_constants.h"
 #include "hosts_lines.h"
+#include "ip_address.h"
+#include "line_break.h"
 #include "module1.h"
 #include "resolver_cache.h"
 
@@ -39,6 +42,39 @@ std::u16string PlainDecimalAddress(std::u16string_view address) {
     return plain;
 }
 
+// What must come before a line appended to the content: a line break when its last line
+// lacks one, so that the new line stands on a line of its own.
+std::string BreakBefore(std::string_view content) {
+    return !content.empty() && content.back() != '\n' ? ToSystemCodePage(LineBreak) : std::string();
+}
+
+// Appends the mapping line. The resolver takes the first line that names the domain, so under
+// the same lock the file is read, and where an earlier line maps the domain to another IPv4
+// address, the name comes off that line and the line is appended, all in one replacement
+// (EditFileContent), so that a crash leaves the old file or the new one. Most adds change no
+// line and stay a pure append: the earlier bytes untouched, the same file.
+void AppendMappingLine(std::u16string_view hostsPath, const std::string& line,
+                       const std::string& domain, std::uint32_t address) {
+    {
+        AppendableFile file(hostsPath);
+        const std::string_view content = file.Content();
+        if (!TakeNameFromOtherIpv4Lines(content, domain, address)) {
+            file.Append(BreakBefore(content) + line);
+            file.Close();
+            return;
+        }
+    }
+    // Read again under the lock of the replacement: an add or a remove made between the two
+    // locks is kept.
+    EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
+        std::optional<NameRemoval> taken = TakeNameFromOtherIpv4Lines(old, domain, address);
+        std::string bytes = taken ? std::move(taken->content) : std::string(old);
+        bytes += BreakBefore(bytes);
+        bytes += line;
+        return bytes;
+    });
+}
+
 }  // namespace
 
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
@@ -56,10 +92,12 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     if (!TestPattern(AddressPattern, address)) {
         return std::u16string(AddressInvalidMessage);
     }
-    std::u16string line = PlainDecimalAddress(address);
+    const std::u16string plainAddress = PlainDecimalAddress(address);
+    std::u16string line = plainAddress;
     line += u'\t';
     line += domain;
-    WriteTextFile(line, hostsPath, true);
+    AppendMappingLine(hostsPath, TextFileLine(line), ToSystemCodePage(domain),
+                      ParseIpv4Address(ToUtf8(plainAddress)).value());
     FlushResolverCache();
     return std::u16string(MappingAddedMessage);
 }

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "ip_address.h"
+#include "name_search.h"
+
 namespace torvane {
 
 namespace {
@@ -17,8 +20,9 @@ struct Field {
     std::size_t end = 0;
 };
 
+// The blanks of the C locale, as the resolver's isspace() sees them; LF ends the line.
 bool IsSeparator(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 char AsciiLower(char c) {
@@ -42,8 +46,8 @@ void ForEachLine(std::string_view content, Visit visit) {
     }
 }
 
-// The fields before the comment, if any.
-std::vector<Field> FieldsOf(std::string_view text) {
+// The fields before the comment, if any, of any line.
+std::vector<Field> AllFieldsOf(std::string_view text) {
     const std::size_t comment = text.find('#');
     const std::size_t end = comment == std::string_view::npos ? text.size() : comment;
     std::vector<Field> fields;
@@ -65,6 +69,16 @@ std::vector<Field> FieldsOf(std::string_view text) {
 
 std::string_view FieldText(std::string_view text, const Field& field) {
     return text.substr(field.begin, field.end - field.begin);
+}
+
+// The fields of a mapping line: an address that the resolver takes, then at least one name.
+// The resolver skips any other line, so it has none.
+std::vector<Field> FieldsOf(std::string_view text) {
+    std::vector<Field> fields = AllFieldsOf(text);
+    if (fields.size() < 2 || !IsHostsAddress(FieldText(text, fields[0]))) {
+        fields.clear();
+    }
+    return fields;
 }
 
 // The first name (never the address) that is the name, or 0 when none is.
@@ -109,12 +123,19 @@ std::string MappingList(std::string_view content) {
     return list;
 }
 
-NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
+namespace {
+
+// Takes the name out of the mapping lines that name it and whose address `fromLine` accepts.
+template <typename FromLine>
+NameRemoval RemoveNameFrom(std::string_view content, std::string_view name, FromLine fromLine) {
     NameRemoval removal;
     removal.content.reserve(content.size());
-    ForEachLine(content, [&removal, name](const Line& line) {
+    ForEachLine(content, [&removal, name, fromLine](const Line& line) {
         std::vector<Field> fields = FieldsOf(line.text);
         std::size_t named = FirstNamed(line.text, fields, name);
+        if (named != 0 && !fromLine(FieldText(line.text, fields[0]))) {
+            named = 0;
+        }
         if (named == 0) {
             removal.content += line.text;
             removal.content += line.ending;
@@ -142,6 +163,35 @@ NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
         removal.content += line.ending;
     });
     return removal;
+}
+
+}  // namespace
+
+NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
+    return RemoveNameFrom(content, name, [](std::string_view) { return true; });
+}
+
+std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
+                                                      std::string_view name,
+                                                      std::uint32_t address) {
+    const auto otherIpv4 = [address](std::string_view lineAddress) {
+        const std::optional<std::uint32_t> number = ParseIpv4Address(lineAddress);
+        return number && *number != address;
+    };
+    // Most files never name the domain, or only on lines of this address: only the lines where
+    // it occurs are read.
+    for (std::size_t at = FindHostName(content, name); at != std::string_view::npos;) {
+        const std::size_t begin = content.rfind('\n', at) + 1;  // npos + 1 is 0
+        const std::size_t lf = content.find('\n', at);
+        const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
+        const std::string_view text = content.substr(begin, end - begin);
+        const std::vector<Field> fields = FieldsOf(text);
+        if (FirstNamed(text, fields, name) != 0 && otherIpv4(FieldText(text, fields[0]))) {
+            return RemoveNameFrom(content, name, otherIpv4);
+        }
+        at = end == content.size() ? std::string_view::npos : FindHostName(content, name, end);
+    }
+    return std::nullopt;
 }
 
 }  // namespace torvane

@@ -2,10 +2,14 @@
 
 // The lines of a hosts file as the resolver reads them, on the file's own bytes: a line ends at
 // LF (its CR LF or LF is its line ending), a comment runs from "#" to the end of the line, and
-// the fields before it are separated by spaces and tabs. A mapping line has an address and at
-// least one name. Nothing here touches a file.
+// the fields before it are separated by blanks (space, tab, CR, vertical tab, form feed). A
+// mapping line begins with an address that the resolver takes (ip_address.h) and has at least
+// one name; the resolver skips every other line, and so does everything here. Nothing here
+// touches a file.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +33,13 @@ struct NameRemoval {
 // with the one before it when it is the line's last name, and the other names and any comment
 // stay. The address is never taken for a name. Every other byte stays as it was.
 NameRemoval RemoveHostName(std::string_view content, std::string_view name);
+
+// What an add of the name at the IPv4 address must change before its line is appended, so that
+// the resolver, which takes the first line naming it, answers with that address: the name is
+// taken out, as RemoveHostName does, of every mapping line whose address is another IPv4
+// address. Lines of IPv6 addresses and lines that map the name to this address stay. Returns
+// nothing when no line has to change, having looked only at the lines where the name occurs.
+std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
+                                                      std::string_view name, std::uint32_t address);
 
 }  // namespace torvane

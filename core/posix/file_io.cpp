@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,21 +52,31 @@ std::error_code OverwriteAndSync(int fd, std::string_view bytes) {
 }
 
 std::error_code ReadAll(int fd, std::string& out) {
-    out.clear();
-    char buffer[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+    // Straight into the string, sized for the file as it is now; a file that grows meanwhile
+    // is read on to its end.
+    struct stat st {};
+    const std::size_t expected =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    out.resize(expected + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            out.clear();
             return LastError();
         }
         if (n == 0) {
+            out.resize(done);
             return {};
         }
-        out.append(buffer, static_cast<std::size_t>(n));
-        offset += n;
+        done += static_cast<std::size_t>(n);
     }
 }
 

@@ -109,6 +109,14 @@ bool KeptCopyExists(const FileInFolder& where) {
            0;
 }
 
+std::error_code DropKeptCopy(const FileInFolder& where) {
+    const int folder = where.folder.get();
+    if (::unlinkat(folder, KeptName(where.name).c_str(), 0) != 0) {
+        return errno == ENOENT ? std::error_code() : LastError();
+    }
+    return SyncFolder(folder);
+}
+
 std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFolder& where) {
     UniqueFd copy(::openat(where.folder.get(), KeptName(where.name).c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -49,6 +49,10 @@ class KeptCopy {
 // Whether anything lies under the copy's name.
 bool KeptCopyExists(const FileInFolder& where);
 
+// Removes whatever lies under the copy's name (a link itself, never what it leads to), for a
+// reset that replaced no file and so keeps nothing. Returns the error when something stays.
+std::error_code DropKeptCopy(const FileInFolder& where);
+
 // The content of the copy, or nothing when there is none. A copy that we could not have made
 // (a link, not a regular file, a second name, another owner) is not read: WriteError says
 // so, as it does for a copy that cannot be read.

@@ -108,9 +108,36 @@ INSTANTIATE_TEST_SUITE_P(LeadingZeros, WrittenAddressTest,
 TEST_F(AddMappingTest, AppendsAddressTabDomainLineAfterTheOldContent) {
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);
     ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);  // no de-duplication
-    ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"www.test", u"10.0.0.2"), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(hosts_), std::string(Existing) + "127.0.0.1\tabc.test" + Eol +
-                                     "127.0.0.1\tabc.test" + Eol + "10.0.0.2\tabc.test" + Eol);
+                                     "127.0.0.1\tabc.test" + Eol + "10.0.0.2\twww.test" + Eol);
+}
+
+// The resolver takes the first line that names the domain: a second address for it takes the
+// name off the earlier lines of other IPv4 addresses, and keeps every other byte.
+TEST_F(AddMappingTest, NewAddressTakesTheNameOffEarlierLines) {
+    const std::string before =
+        "# mine\r\n127.0.0.1\tlocalhost\r\n127.0.1.1\tbox DEV.example.test\r\n"
+        "10.0.0.1\tdev.example.test\r\n010.0.0.2 dev.example.test\n"
+        "::1 localhost dev.example.test\n10.0.0.3 www.test dev.example.test # web\n";
+    WriteBytes(hosts_, before);
+    ASSERT_EQ(Add(u"dev.example.test", u"010.000.000.002"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts_),
+              "# mine\r\n127.0.0.1\tlocalhost\r\n127.0.1.1\tbox\r\n"
+              "010.0.0.2 dev.example.test\n::1 localhost dev.example.test\n"
+              "10.0.0.3 www.test # web\n10.0.0.2\tdev.example.test" +
+                  Eol);
+    // The same address again: a pure append beside the line that maps it so already.
+    ASSERT_EQ(Add(u"DEV.example.test", u"10.0.0.2"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts_).substr(ReadBytes(hosts_).size() - 2 * (25 + Eol.size())),
+              "10.0.0.2\tdev.example.test" + Eol + "10.0.0.2\tDEV.example.test" + Eol);
+}
+
+// A file whose last line lacks its break gets one also when an earlier line changes.
+TEST_F(AddMappingTest, ChangedFileStillEndsWithTheLineOnALineOfItsOwn) {
+    WriteBytes(hosts_, "10.0.0.1 abc.test\n127.0.0.1 localhost");
+    ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts_), "127.0.0.1 localhost" + Eol + "10.0.0.2\tabc.test" + Eol);
 }
 
 TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {

@@ -28,6 +28,17 @@ class BeforeResetTest : public ::testing::Test {
     void Reset(std::u16string_view text = u"stock") { ResetHostsFile(text, U16(hosts_)); }
     void Restore() { RestoreHostsFile(U16(hosts_)); }
 
+    // A restore that says it found nothing kept.
+    void ExpectNothingKept() {
+        try {
+            Restore();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(e.Message().find(U16(kept_)), std::u16string::npos) << e.what();
+            EXPECT_NE(e.Message().find(u"没有任何改动"), std::u16string::npos) << e.what();
+        }
+    }
+
     TempFolder dir_;
     std::string hosts_ = dir_.File("hosts");
     std::string kept_ = dir_.File("hosts.torvane-before-reset");
@@ -63,15 +74,27 @@ TEST_F(BeforeResetTest, TheNextResetReplacesTheCopy) {
 }
 
 TEST_F(BeforeResetTest, RestoreWithNothingKeptSaysSoAndChangesNothing) {
-    try {
-        Restore();
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(e.Message().find(U16(kept_)), std::u16string::npos) << e.what();
-        EXPECT_NE(e.Message().find(u"没有任何改动"), std::u16string::npos) << e.what();
-    }
+    ExpectNothingKept();
     EXPECT_EQ(ReadBytes(hosts_), Before);
     EXPECT_EQ(EntryCount(dir_.path()), 1u);
+}
+
+// A reset where no file was replaced nothing: it keeps no copy, and one that an earlier reset
+// kept goes, so that a restore does not put back a file older than the last reset.
+TEST_F(BeforeResetTest, ResetOfAMissingFileKeepsNothing) {
+    Reset(u"first");
+    std::filesystem::remove(hosts_);
+    ASSERT_TRUE(std::filesystem::exists(kept_));
+    Reset();
+    EXPECT_EQ(ReadBytes(hosts_), "stock" + Eol);
+    EXPECT_FALSE(std::filesystem::exists(kept_));
+    ExpectNothingKept();
+    EXPECT_EQ(ReadBytes(hosts_), "stock" + Eol);
+    EXPECT_EQ(EntryCount(dir_.path()), 1u);
+    // An empty file that was there is kept as it was: empty.
+    WriteBytes(hosts_, "");
+    Reset();
+    EXPECT_EQ(ReadBytes(kept_), "");
 }
 
 // What this program keeps is a file with one name; anything else at the copy's name is not

@@ -41,8 +41,9 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
             ::close(gate[1]);
             char go = 0;
             [[maybe_unused]] const auto n = ::read(gate[0], &go, 1);  // start together
-            const std::u16string domain = U16("host" + std::to_string(p) + ".test");
             for (int i = 0; i < LinesEach; ++i) {
+                const std::u16string domain =
+                    U16("host" + std::to_string(p) + "-" + std::to_string(i) + ".test");
                 const std::u16string address =
                     U16("10.0." + std::to_string(p) + "." + std::to_string(i % 200));
                 if (AddMapping(domain, address, U16(hosts)) != MappingAddedMessage) {
@@ -76,15 +77,16 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
         for (int i = 0; i < LinesEach; ++i) {
             const std::string expected = "10.0." + std::to_string(p) + "." +
                                          std::to_string(i % 200) + "\thost" + std::to_string(p) +
-                                         ".test";
+                                         "-" + std::to_string(i) + ".test";
             EXPECT_EQ(seen.count(expected), 1u) << expected;
         }
     }
 }
 
-// Removes that read the file and write it back, beside adds: a remove reads and writes under the
-// lock, so no add made while it ran is lost, and every name it took out stays out.
-TEST(ConcurrentAppendTest, RemovesWhileOthersAddLoseNoAdd) {
+// Removes, and adds that take a name off an earlier line, read the file and write it back, beside
+// adds: they read and write under the lock, so no add made while they ran is lost, and every
+// name they took out stays out.
+TEST(ConcurrentAppendTest, RemovesAndMovedNamesWhileOthersAddLoseNoAdd) {
     constexpr int Adders = 6;
     constexpr int LinesEach = 60;
     constexpr int Removes = 60;
@@ -126,6 +128,16 @@ TEST(ConcurrentAppendTest, RemovesWhileOthersAddLoseNoAdd) {
         }
         return true;
     }));
+    // Each add of moving.test takes it off the line of the one before, at the other address.
+    const auto movedTo = [](int i) { return "10.8.0." + std::to_string(i % 2 + 1); };
+    children.push_back(spawn([&hosts, &movedTo] {
+        for (int i = 0; i < Removes; ++i) {
+            if (AddMapping(u"moving.test", U16(movedTo(i)), U16(hosts)) != MappingAddedMessage) {
+                return false;
+            }
+        }
+        return true;
+    }));
     ::close(gate[0]);
     ::close(gate[1]);
     for (const pid_t pid : children) {
@@ -134,8 +146,12 @@ TEST(ConcurrentAppendTest, RemovesWhileOthersAddLoseNoAdd) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    const std::string content = ReadBytes(hosts);
+    std::string content = ReadBytes(hosts);
     EXPECT_EQ(content.find("gone.test"), std::string::npos);
+    const std::string moved = movedTo(Removes - 1) + "\tmoving.test\n";
+    ASSERT_NE(content.find(moved), std::string::npos);
+    content.erase(content.find(moved), moved.size());
+    EXPECT_EQ(content.find("moving.test"), std::string::npos) << "moving.test left behind";
     std::istringstream lines(content);
     std::string line;
     std::multiset<std::string> seen;

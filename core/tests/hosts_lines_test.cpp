@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -57,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "# stock\r\n127.0.0.1 localhost\r\n\r\n10.0.0.2\tb.test\r\n10.0.0.1\ta.test\r\n",
                  "127.0.0.1\tlocalhost\n10.0.0.2\tb.test\n10.0.0.1\ta.test\n"},
         ListCase{"CaseAndBytesKept", "10.0.0.1 ABC.Test \xE4\xB8\xAD.test\n",
-                 "10.0.0.1\tABC.Test \xE4\xB8\xAD.test\n"}),
+                 "10.0.0.1\tABC.Test \xE4\xB8\xAD.test\n"},
+        ListCase{"BlanksOfTheCLocale", "192.0.2.65 a.test b.test\r\r\n10.0.0.1\va.test\fc.test\n",
+                 "192.0.2.65\ta.test b.test\n10.0.0.1\ta.test c.test\n"},
+        // The resolver skips a line whose first field is no address it takes.
+        ListCase{"LinesTheResolverSkips",
+                 "fe80::1%lo0 localhost\nwww.typo.test 192.0.2.63\n010.0.0.1 octal.test\n"
+                 "1.2.3 short.test\n256.0.0.1 big.test\n::ffff:192.0.2.1 mapped.test\n",
+                 "::ffff:192.0.2.1\tmapped.test\n"}),
     [](const auto& test) { return test.param.name; });
 
 struct RemoveCase {
@@ -113,8 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "abc.test", "z\r\n", 1},
         RemoveCase{"LeadingWhitespaceKept", "  10.0.0.1 abc.test www.test\n", "abc.test",
                    "  10.0.0.1 www.test\n", 1},
-        RemoveCase{"AddressIsNotAName", "abc.test abc.test\nabc.test www.test\n", "abc.test",
-                   "abc.test www.test\n", 1},
+        RemoveCase{"LinesWithoutAnAddressStay",
+                   "abc.test abc.test\nabc.test www.test\nfe80::1%lo0 abc.test\n"
+                   "010.0.0.1 abc.test\n1.2.3 abc.test\n",
+                   "abc.test",
+                   "abc.test abc.test\nabc.test www.test\nfe80::1%lo0 abc.test\n"
+                   "010.0.0.1 abc.test\n1.2.3 abc.test\n",
+                   0},
+        RemoveCase{"Ipv6Line", "::1 localhost abc.test\n2001:db8::7 abc.test\n", "abc.test",
+                   "::1 localhost\n", 2},
+        // CR, vertical tab and form feed are blanks to the resolver, like space and tab.
+        RemoveCase{"CrBeforeCrLfIsABlank", "192.0.2.65 a.test b.test\r\r\n", "b.test",
+                   "192.0.2.65 a.test\r\r\n", 1},
+        RemoveCase{"VerticalTabAndFormFeedAreBlanks", "192.0.2.65\va.test\fb.test\v\n", "a.test",
+                   "192.0.2.65\vb.test\v\n", 1},
         RemoveCase{"CommentedOutEntryStays", "# 10.0.0.1 abc.test\n#10.0.0.1 abc.test\n",
                    "abc.test", "# 10.0.0.1 abc.test\n#10.0.0.1 abc.test\n", 0},
         RemoveCase{"NameInsideACommentStays", "10.0.0.1 www.test # abc.test\n", "abc.test",
@@ -125,6 +146,67 @@ INSTANTIATE_TEST_SUITE_P(
         RemoveCase{"EmptyFile", "", "abc.test", "", 0},
         RemoveCase{"OtherBytesKept", "\t\r\n10.0.0.1 abc.test \xE4\xB8\xAD.test\r\n\0x\n"s,
                    "abc.test", "\t\r\n10.0.0.1 \xE4\xB8\xAD.test\r\n\0x\n"s, 1}),
+    [](const auto& test) { return test.param.name; });
+
+struct TakeCase {
+    const char* name;
+    std::string content;
+    std::string expected;  // empty when no line has to change
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TakeNameTest : public ::testing::TestWithParam<TakeCase> {};
+
+// dev.example.test about to be added at 10.0.0.2: only the lines that would keep it at another
+// IPv4 address give it up.
+TEST_P(TakeNameTest, TakesTheNameOffLinesOfOtherIpv4Addresses) {
+    constexpr std::uint32_t Address = 10u << 24 | 2;
+    const std::optional<NameRemoval> taken =
+        TakeNameFromOtherIpv4Lines(GetParam().content, "dev.example.test", Address);
+    if (GetParam().expected.empty()) {
+        EXPECT_FALSE(taken.has_value());
+    } else {
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(taken->content, GetParam().expected);
+    }
+}
+
+const std::string Machine = "127.0.0.1\tlocalhost\n127.0.1.1\tbox\n::1\tip6-localhost\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakeNameTest,
+    ::testing::Values(
+        TakeCase{"NoLineNamesIt", Machine + "10.0.0.1 other.example.test\n", ""},
+        TakeCase{"EmptyFile", "", ""},
+        TakeCase{"SameAddressStays", Machine + "10.0.0.2\tdev.example.test\n", ""},
+        TakeCase{"OnlyNameLineGoes", Machine + "10.0.0.1\tdev.example.test\n# end\n",
+                 Machine + "# end\n"},
+        TakeCase{"AmongOtherNamesCommentStays",
+                 "10.0.0.1 www.test dev.example.test mail.test # web\n",
+                 "10.0.0.1 www.test mail.test # web\n"},
+        TakeCase{"OtherCase", "# top\n10.0.0.1\tDEV.Example.TEST\n", "# top\n"},
+        TakeCase{"CrLfLine", "# x\r\n10.0.0.1\tdev.example.test\r\n127.0.0.1 localhost\r\n",
+                 "# x\r\n127.0.0.1 localhost\r\n"},
+        TakeCase{"TheMachinesOwnLine", "127.0.1.1\tdev.example.test\tdev\n", "127.0.1.1\tdev\n"},
+        TakeCase{"EveryOtherAddressButThisOne",
+                 "10.0.0.1 dev.example.test\n10.0.0.2 dev.example.test\n10.0.0.3 x.test "
+                 "dev.example.test\n",
+                 "10.0.0.2 dev.example.test\n10.0.0.3 x.test\n"},
+        TakeCase{"Ipv6LinesStay", "::1 dev.example.test\n2001:db8::1 dev.example.test\n", ""},
+        TakeCase{"CommentsAndSkippedLinesStay",
+                 "# 10.0.0.1 dev.example.test\n10.0.0.1 a.test # dev.example.test\n"
+                 "010.0.0.1 dev.example.test\nfe80::1%lo0 dev.example.test\n",
+                 ""},
+        TakeCase{"LongerNamesStay", "10.0.0.1 xdev.example.test dev.example.test.x\n", ""},
+        TakeCase{"LastLineWithoutEnding", "127.0.0.1 localhost\n10.0.0.1 dev.example.test",
+                 "127.0.0.1 localhost\n"},
+        // The name occurs first where nothing changes, then on a line that must change.
+        TakeCase{"FirstOccurrenceStays",
+                 "# dev.example.test\n10.0.0.2 dev.example.test\n10.0.0.9 DEV.example.test\n",
+                 "# dev.example.test\n10.0.0.2 dev.example.test\n"}),
     [](const auto& test) { return test.param.name; });
 
 }  // namespace

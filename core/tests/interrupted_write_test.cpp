@@ -82,6 +82,42 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledResetTest,
                                            KillCase{"temp-file-written", false, NextStep::Add},
                                            KillCase{"temp-file-written", false, NextStep::Reset}));
 
+// An add that takes its name off an earlier line is one replacement: killed at any step, it
+// leaves the old file or the new one whole, never the name taken out without the new line.
+class KilledAddTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledAddTest, LeavesTheOldFileOrTheNewOne) {
+    const auto& [point, inPlace, next] = GetParam();
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string filler = std::string(20'000, 'o') + "\n";
+    const std::string old = "10.0.0.1 abc.test www.test\n" + filler;
+    const std::string changed = "10.0.0.1 www.test\n" + filler + "10.0.0.2\tabc.test" + Eol;
+    WriteBytes(hosts, old);
+    if (inPlace) {
+        std::filesystem::create_hard_link(hosts, dir.File("second-name"));
+    }
+    const std::size_t entries = EntryCount(dir.path());
+
+    KillAddAt(hosts, u"abc.test", u"10.0.0.2", point);
+    const std::string left = ReadBytes(hosts);
+    EXPECT_TRUE(left == old || left == changed) << "a file half changed at " << point;
+    ASSERT_EQ(AddMapping(u"next.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+    const std::string after = ReadBytes(hosts);
+    EXPECT_TRUE(after == old + "1.2.3.4\tnext.test" + Eol ||
+                after == changed + "1.2.3.4\tnext.test" + Eol)
+        << after.substr(0, 40);
+    const bool temporaryMayWait = std::filesystem::exists(dir.File(".hosts.torvane-new"));
+    EXPECT_EQ(EntryCount(dir.path()), entries + (temporaryMayWait ? 1 : 0))
+        << "a recovery copy was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KilledAddTest,
+                         ::testing::Values(KillCase{"temp-file-written", false, NextStep::Add},
+                                           KillCase{"recovery-copy-saved", true, NextStep::Add},
+                                           KillCase{"overwritten", true, NextStep::Add},
+                                           KillCase{"rewritten", true, NextStep::Add}));
+
 // Temporary files of another user or another name are not ours to remove.
 TEST(LeftoverTempFileTest, LeavesFilesThatAreNotItsOwn) {
     TempFolder dir;

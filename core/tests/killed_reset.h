@@ -9,4 +9,8 @@ namespace torvane {
 // when the child ends any other way.
 void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point);
 
+// The same for an add of the domain at the address.
+void KillAddAt(const std::string& hosts, const std::u16string& domain,
+               const std::u16string& address, const std::string& point);
+
 }  // namespace torvane

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string_view>
 
 #include "file_access.h"
@@ -12,7 +13,9 @@
 
 namespace torvane {
 
-void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point) {
+namespace {
+
+void KillAt(const std::string& point, const std::function<void()>& change) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -22,7 +25,7 @@ void KillResetAt(const std::string& hosts, const std::u16string& text, const std
             }
         });
         try {
-            ResetHostsFile(text, testsupport::U16(hosts));
+            change();
         } catch (...) {
             ::_exit(2);
         }
@@ -31,7 +34,18 @@ void KillResetAt(const std::string& hosts, const std::u16string& text, const std
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the reset did not stop at " << point;
+        << "the change did not stop at " << point;
+}
+
+}  // namespace
+
+void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point) {
+    KillAt(point, [&] { ResetHostsFile(text, testsupport::U16(hosts)); });
+}
+
+void KillAddAt(const std::string& hosts, const std::u16string& domain,
+               const std::u16string& address, const std::string& point) {
+    KillAt(point, [&] { AddMapping(domain, address, testsupport::U16(hosts)); });
 }
 
 }  // namespace torvane

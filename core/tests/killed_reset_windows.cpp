@@ -23,6 +23,8 @@ constexpr UINT KilledExitCode = 137;
 constexpr char PointVariable[] = "TORVANE_TEST_KILL_AT";
 constexpr char HostsVariable[] = "TORVANE_TEST_KILL_HOSTS";
 constexpr char TextVariable[] = "TORVANE_TEST_KILL_TEXT_FILE";
+// Set for an add: the file holds the domain and the address on two lines.
+constexpr char AddVariable[] = "TORVANE_TEST_KILL_ADD";
 constexpr wchar_t ChildTest[] = L"KilledResetChild.DISABLED_ResetsUntilThePoint";
 
 std::string Variable(const char* name) {
@@ -46,13 +48,17 @@ class ChildVariable {
 
 }  // namespace
 
-void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point) {
+namespace {
+
+// Runs the child on the file with the text (a reset) or the mapping (an add) until the point.
+void KillAt(const std::string& hosts, const std::string& text, bool add, const std::string& point) {
     TempFolder scratch;  // the text, apart from the folder under test
     const std::string textFile = scratch.File("text");
-    WriteBytes(textFile, ToUtf8(text));
+    WriteBytes(textFile, text);
     const ChildVariable pointVariable(PointVariable, point);
     const ChildVariable hostsVariable(HostsVariable, hosts);
     const ChildVariable textVariable(TextVariable, textFile);
+    const ChildVariable addVariable(AddVariable, add ? "1" : "");
 
     wchar_t self[MAX_PATH + 1] = {};
     ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
@@ -69,10 +75,21 @@ void KillResetAt(const std::string& hosts, const std::u16string& text, const std
     ::GetExitCodeProcess(child.hProcess, &status);
     ::CloseHandle(child.hThread);
     ::CloseHandle(child.hProcess);
-    ASSERT_EQ(status, KilledExitCode) << "the reset did not stop at " << point;
+    ASSERT_EQ(status, KilledExitCode) << "the change did not stop at " << point;
 }
 
-// Only ever run by KillResetAt, in the child.
+}  // namespace
+
+void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point) {
+    KillAt(hosts, ToUtf8(text), false, point);
+}
+
+void KillAddAt(const std::string& hosts, const std::u16string& domain,
+               const std::u16string& address, const std::string& point) {
+    KillAt(hosts, ToUtf8(domain) + "\n" + ToUtf8(address), true, point);
+}
+
+// Only ever run by KillAt, in the child.
 TEST(KilledResetChild, DISABLED_ResetsUntilThePoint) {
     const std::string point = Variable(PointVariable);
     const std::string hosts = Variable(HostsVariable);
@@ -83,8 +100,13 @@ TEST(KilledResetChild, DISABLED_ResetsUntilThePoint) {
             ::TerminateProcess(::GetCurrentProcess(), KilledExitCode);
         }
     });
-    ResetHostsFile(text, U16(hosts));
-    FAIL() << "the reset never reached " << point;
+    if (Variable(AddVariable).empty()) {
+        ResetHostsFile(text, U16(hosts));
+    } else {
+        const std::size_t lf = text.find(u'\n');
+        AddMapping(text.substr(0, lf), text.substr(lf + 1), U16(hosts));
+    }
+    FAIL() << "the change never reached " << point;
 }
 
 }  // namespace torvane

@@ -1,11 +1,13 @@
-// What a reset keeps of the file on POSIX systems: its mode, its owner, and a symbolic link
-// that leads to it.
+// What a reset, and an add that changes an earlier line, keep of the file on POSIX systems: its
+// mode, its owner, and a symbolic link that leads to it; an add that changes no line keeps the
+// file itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "hosts_constants.h"
 #include "hosts_file.h"
 #include "temp_folder.h"
 
@@ -35,6 +37,36 @@ TEST(PosixMetadataTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_uid, owner);
     EXPECT_EQ(st.st_gid, group);
+}
+
+TEST(PosixMetadataTest, AddKeepsTheFileUnlessALineChanges) {
+    TempFolder dir;
+    const std::string file = dir.File("hosts");
+    const std::string before = "127.0.0.1 localhost\n10.0.0.1 dev.example.test\n";
+    WriteBytes(file, before);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(file.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+
+    // Nothing names it elsewhere, or only at this address: the same file, only appended to.
+    ASSERT_EQ(AddMapping(u"www.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, first.st_ino);
+    EXPECT_EQ(ReadBytes(file).substr(0, before.size()), before);
+
+    // A new address for it: one replacement, with the file's mode and owner.
+    ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.2", U16(file)), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(file),
+              "127.0.0.1 localhost\n10.0.0.1\twww.example.test\n10.0.0.2\tdev.example.test\n");
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(EntryCount(dir.path()), 1u) << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "code_page.h"
@@ -92,6 +94,85 @@ TEST_F(ResolverTest, NameAddedWithLeadingZerosResolvesToTheIntendedAddress) {
     EXPECT_EQ(ResolveV4("octal.example.test"), "10.1.0.255");
     EXPECT_EQ(ResolveV4("plain.example.test"), "192.0.2.7");
 }
+
+// The first address that `getent ahostsv4` prints for the name: the resolver as a separate
+// program asks it, in this process's mount namespace.
+std::string GetentV4(const std::string& name) {
+    FILE* out = ::popen(("getent ahostsv4 '" + name + "' 2>&1").c_str(), "r");
+    if (out == nullptr) {
+        return "(getent did not start)";
+    }
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, out) != nullptr;
+    const int status = ::pclose(out);
+    if (!read || status != 0) {
+        return "(not found: getent status " + std::to_string(status) + ")";
+    }
+    const std::string text(line);
+    return text.substr(0, text.find_first_of(" \t\n"));
+}
+
+// The address that gethostbyname finds for the name.
+std::string HostByNameV4(const char* name) {
+    const hostent* host = ::gethostbyname(name);
+    if (host == nullptr || host->h_addrtype != AF_INET || host->h_addr_list[0] == nullptr) {
+        return "(not found)";
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, host->h_addr_list[0], text, sizeof text);
+    return text;
+}
+
+struct EarlierLineCase {
+    const char* name;
+    std::string earlier;  // the lines that map the name before the add
+    std::string domain;
+    std::string before;  // the address that they give it
+};
+
+void PrintTo(const EarlierLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SecondAddTest : public ResolverTest, public ::testing::WithParamInterface<EarlierLineCase> {};
+
+// Each resolver takes the first line that names the domain; after a second add at a new
+// address, all of them answer with the new one.
+TEST_P(SecondAddTest, TheNameResolvesToTheNewAddress) {
+    const auto& [caseName, earlier, domain, before] = GetParam();
+    const std::string hosts = dir_.File("hosts");
+    testsupport::WriteBytes(hosts, "127.0.0.1\tlocalhost\n" + earlier + "10.9.9.9\tother.test\n");
+    mounts_.Bind(hosts, "/etc/hosts");
+    ASSERT_EQ(ResolveV4(domain.c_str()), before) << "the earlier line counts";
+
+    ASSERT_EQ(AddMapping(testsupport::U16(domain), u"10.0.0.2", HostsFilePath),
+              MappingAddedMessage);
+
+    EXPECT_EQ(ResolveV4(domain.c_str()), "10.0.0.2");
+    EXPECT_EQ(HostByNameV4(domain.c_str()), "10.0.0.2");
+    EXPECT_EQ(GetentV4(domain), "10.0.0.2");
+    EXPECT_EQ(GetentV4("other.test"), "10.9.9.9");
+    EXPECT_EQ(GetentV4("localhost"), "127.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlierLines, SecondAddTest,
+    ::testing::Values(
+        EarlierLineCase{"Alone", "10.0.0.1\tdev.example.test\n", "dev.example.test", "10.0.0.1"},
+        EarlierLineCase{"AmongOtherNames", "10.0.0.1 www.test dev.example.test mail.test\n",
+                        "dev.example.test", "10.0.0.1"},
+        EarlierLineCase{"OtherCase", "10.0.0.1\tDEV.Example.TEST\n", "dev.example.test",
+                        "10.0.0.1"},
+        EarlierLineCase{"CrLfLine", "10.0.0.1\tdev.example.test\r\n", "dev.example.test",
+                        "10.0.0.1"},
+        EarlierLineCase{"TheMachinesOwnLine", "127.0.1.1\tdev.example.test\tdev\n",
+                        "dev.example.test", "127.0.1.1"},
+        EarlierLineCase{"TwoEarlierLines", "10.0.0.1 dev.example.test\n10.0.0.3 dev.example.test\n",
+                        "dev.example.test", "10.0.0.1"},
+        // CR is a blank to the resolver: the line names bbb.test, not "bbb.test\r".
+        EarlierLineCase{"CrBeforeCrLf", "192.0.2.65 aaa.test bbb.test\r\r\n", "bbb.test",
+                        "192.0.2.65"}),
+    [](const auto& test) { return test.param.name; });
 
 // After a reset the machine still resolves its own names without asking DNS: sudo and anything
 // else that looks up the host name keep working.
