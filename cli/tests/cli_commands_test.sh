@@ -165,6 +165,10 @@ expect "add starts a line of its own after a last line without a break" \
     "127.0.0.1 localhost$eol"$'10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
 expect "add creates a missing file" @missing 0 $'增加域名成功!\n' "" $'10.0.0.1\tabc.test'"$eol" \
     -- --file @hosts add abc.test 10.0.0.1
+expect "add takes the domain off the earlier lines of other IPv4 addresses" "$mixed" 0 \
+    $'增加域名成功!\n' "" \
+    $'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\twww.abc.test  # web\r\n10.0.0.2\tABC.Test\n# 10.0.0.3 abc.test\n10.0.0.4 mail.test\n10.0.0.2\tabc.test'"$eol" \
+    -- --file @hosts add abc.test 010.000.000.002
 expect "add: both empty, the domain's message" "$local_only" 2 "" $'域名不能为空!\n' = \
     -- --file @hosts add "" ""
 expect "add: an invalid domain and no address, the address's message" "$local_only" 2 "" \
@@ -197,6 +201,9 @@ say "--- list"
 expect "list prints the mapping lines" "$mixed" 0 \
     $'127.0.0.1\tlocalhost\n10.0.0.1\tabc.test www.abc.test\n10.0.0.2\tABC.Test\n10.0.0.4\tmail.test abc.test\n' \
     "" = -- --file @hosts list
+expect "list reads CR as a blank and leaves out lines the resolver skips" \
+    $'192.0.2.65 a.test b.test\r\r\nfe80::1%lo0 localhost\r\nwww.typo.test 192.0.2.63\n' 0 \
+    $'192.0.2.65\ta.test b.test\n' "" = -- --file @hosts list
 expect "list of a file without mappings prints nothing" $'# only\r\n\r\n' 0 "" "" = \
     -- --file @hosts list
 expect "list of a missing file fails" @missing 1 "" "*读取文件" @missing -- --file @hosts list
@@ -231,6 +238,10 @@ again "  and a restore after it" 0 $'已恢复初始化之前的 hosts 文件。
     -- --file @hosts restore
 expect "restore with nothing kept says so and changes nothing" "$mixed" 1 "" \
     "*没有可以恢复的内容" = -- --file @hosts restore
+run @missing --file @hosts reset
+check "a reset of a missing file keeps nothing" entries_are "hosts "
+again "  and a restore after it says that nothing was kept" 1 "" "*没有可以恢复的内容" = \
+    -- --file @hosts restore
 run $'first\n' --file @hosts reset
 again "one generation: the next reset keeps what the first wrote" 0 $'初始化解析成功!\n' "" \
     "$stock" -- --file @hosts reset
