@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,7 +80,8 @@ class AppendableFile {
     std::intptr_t handle_;
     std::uint64_t size_ = 0;
     bool regular_ = false;
-    std::string content_;
+    std::unique_ptr<char[]> content_;  // read once, by Content()
+    std::size_t contentSize_ = 0;
 };
 
 // The whole content of a regular file, read without a lock, as the system's resolver reads it.

@@ -59,12 +59,14 @@ char AppendableFile::LastByte() {
 }
 
 std::string_view AppendableFile::Content() {
-    if (regular_ && content_.empty() && size_ > 0) {
-        if (const auto error = posix::ReadAll(static_cast<int>(handle_), content_)) {
+    if (regular_ && !content_) {
+        if (const auto error = posix::ReadAllOfRegularFile(static_cast<int>(handle_),
+                                                           static_cast<std::size_t>(size_),
+                                                           content_, contentSize_)) {
             ThrowWriteError(path_, FileStep::Open, error);
         }
     }
-    return content_;
+    return {content_.get(), contentSize_};
 }
 
 void AppendableFile::Append(std::string_view bytes) {

@@ -640,12 +640,16 @@ char AppendableFile::LastByte() {
 }
 
 std::string_view AppendableFile::Content() {
-    if (content_.empty() && Size() > 0) {
-        if (const auto error = ReadAllFromStart(AsHandle(handle_), content_)) {
+    if (!content_ && Size() > 0) {
+        std::string content;
+        if (const auto error = ReadAllFromStart(AsHandle(handle_), content)) {
             ThrowWriteError(path_, FileStep::Open, error);
         }
+        content_ = std::make_unique_for_overwrite<char[]>(content.size());
+        std::copy(content.begin(), content.end(), content_.get());
+        contentSize_ = content.size();
     }
-    return content_;
+    return {content_.get(), contentSize_};
 }
 
 void AppendableFile::Append(std::string_view bytes) {

@@ -2,6 +2,9 @@
 
 #include <pcre2.h>
 
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,8 +32,11 @@ using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 
 // ECMAScript reading: "$" only at the very end, \u escapes, an unset back-reference
 // matches the empty string. Without UTF/UCP, "\d" is ASCII and only ASCII letters fold.
-constexpr uint32_t CompileOptions =
-    PCRE2_CASELESS | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
+// Without the start-up scans for a character that a match needs: on a long text they take
+// longer than the match (the domain pattern's "." searched caselessly doubles its time), and
+// the anchored patterns that are tested here fail at their first characters anyway.
+constexpr uint32_t CompileOptions = PCRE2_CASELESS | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX |
+                                    PCRE2_MATCH_UNSET_BACKREF | PCRE2_NO_START_OPTIMIZE;
 
 // The DFA matcher's workspace depends on the pattern, not the text; grow it if asked.
 constexpr std::size_t FirstWorkspace = 1024;
@@ -114,7 +120,9 @@ CompiledPattern Compile(std::u16string_view pattern) {
     static std::vector<Kept> kept;
     const std::lock_guard lock(mutex);
     for (const auto& [text, code, jit] : kept) {
-        if (text == pattern) {
+        // memcmp: char16_t's own comparison goes one unit at a time, slower than most matches.
+        if (text.size() == pattern.size() &&
+            std::memcmp(text.data(), pattern.data(), pattern.size() * sizeof(char16_t)) == 0) {
             return {code.get(), nullptr, jit};
         }
     }
@@ -128,29 +136,72 @@ CompiledPattern Compile(std::u16string_view pattern) {
     return {kept.back().code.get(), nullptr, jit};
 }
 
-// What a user types is short, and the compiled backtracking matcher answers it in a fraction
-// of the DFA matcher's time. Its work can grow much faster than the text, so it is only asked
-// about short texts and with a small budget; when the budget runs out, the DFA matcher, whose
-// work grows with the text alone, gives the answer. Both read the pattern alike.
-constexpr std::size_t QuickMatchLength = 256;
-constexpr uint32_t QuickMatchBudget = 100'000;
+// The compiled backtracking matcher answers most texts, short or long, in a fraction of the DFA
+// matcher's time, but its work can grow much faster than the text. So it is given a budget that
+// grows with the text's length alone; when the budget runs out, the DFA matcher, whose work
+// grows with the text alone, gives the answer. Either way the work stays linear in the text.
+// Both read the pattern alike.
+constexpr uint32_t QuickMatchBaseBudget = 100'000;
+constexpr uint32_t QuickMatchBudgetPerCharacter = 16;
+
+uint32_t QuickMatchBudget(std::size_t length) {
+    constexpr std::size_t Most = UINT32_MAX;
+    const std::size_t perLength =
+        length > (Most - QuickMatchBaseBudget) / QuickMatchBudgetPerCharacter
+            ? Most - QuickMatchBaseBudget
+            : length * QuickMatchBudgetPerCharacter;
+    return static_cast<uint32_t>(QuickMatchBaseBudget + perLength);
+}
+
+// Memory for one call's match context and match data, on the caller's stack: a test of a short
+// text would otherwise spend more time in malloc than in matching. PCRE2 takes what it needs
+// through a general context; should the arena run short, the heap serves.
+class MatchArena {
+  public:
+    MatchArena() : context_(pcre2_general_context_create(Allocate, Release, this)) {}
+    ~MatchArena() { pcre2_general_context_free(context_); }
+    MatchArena(const MatchArena&) = delete;
+    MatchArena& operator=(const MatchArena&) = delete;
+
+    pcre2_general_context* Context() const { return context_; }
+
+  private:
+    static void* Allocate(PCRE2_SIZE size, void* self) {
+        auto& arena = *static_cast<MatchArena*>(self);
+        const std::size_t aligned =
+            (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        if (aligned > sizeof arena.bytes_ - arena.used_) {
+            return std::malloc(size);
+        }
+        void* block = arena.bytes_ + arena.used_;
+        arena.used_ += aligned;
+        return block;
+    }
+    static void Release(void* block, void* self) {
+        auto& arena = *static_cast<MatchArena*>(self);
+        const auto* bytes = static_cast<unsigned char*>(block);
+        if (bytes < arena.bytes_ || bytes >= arena.bytes_ + sizeof arena.bytes_) {
+            std::free(block);
+        }
+    }
+
+    alignas(std::max_align_t) unsigned char bytes_[1024];
+    std::size_t used_ = 0;
+    pcre2_general_context* context_;
+};
 
 std::optional<bool> QuickMatch(const pcre2_code* code, PCRE2_SPTR subject, std::size_t length) {
     struct ContextFree {
         void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
     };
-    // Only read while matching, so one serves every thread.
-    static const std::unique_ptr<pcre2_match_context, ContextFree> context = [] {
-        std::unique_ptr<pcre2_match_context, ContextFree> made(pcre2_match_context_create(nullptr));
-        if (made) {
-            pcre2_set_match_limit(made.get(), QuickMatchBudget);
-        }
-        return made;
-    }();
-    const MatchData data(pcre2_match_data_create(1, nullptr));
+    const MatchArena arena;
+    const std::unique_ptr<pcre2_match_context, ContextFree> context(
+        pcre2_match_context_create(arena.Context()));
+    const MatchData data(pcre2_match_data_create(1, arena.Context()));
     if (!context || !data) {
         return std::nullopt;
     }
+    pcre2_set_match_limit(context.get(), QuickMatchBudget(length));
     const int rc = pcre2_jit_match(code, subject, length, 0, 0, data.get(), context.get());
     if (rc >= 0) {
         return true;
@@ -180,7 +231,7 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
     const CompiledPattern compiled = Compile(pattern);
     static constexpr char16_t Empty[] = u"";
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? Empty : text.data());
-    if (compiled.jit && text.size() <= QuickMatchLength) {
+    if (compiled.jit) {
         if (const auto answer = QuickMatch(compiled.code, subject, text.size())) {
             return *answer;
         }

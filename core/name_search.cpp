@@ -50,8 +50,7 @@ std::size_t FindHostName(std::string_view text, std::string_view name, std::size
             }
             const auto firstLane = static_cast<std::size_t>(stdx::find_first_set(fits));
             for (std::size_t lane = firstLane; lane < Width; ++lane) {
-                if (fits[lane] &&
-                    SameHostName(text.substr(at + lane, length), name)) {
+                if (fits[lane] && SameHostName(text.substr(at + lane, length), name)) {
                     return at + lane;
                 }
             }

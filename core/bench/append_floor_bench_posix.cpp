@@ -2,13 +2,16 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 #include "append_floor_bench.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "sample_hosts.h"
 #include "temp_folder.h"
 
 namespace torvane::bench {
@@ -28,6 +32,9 @@ constexpr long TmpfsMagic = 0x01021994;
 // As many entries as /etc holds on a desktop system.
 constexpr int FolderEntries = 150;
 constexpr std::string_view Line = "127.0.0.1\tabc.test\n";
+// A hosts file as most machines have it, and one far larger than any.
+constexpr std::int64_t SmallFile = 1'000;
+constexpr std::int64_t LargeFile = 100'000'000;
 
 // A folder of the benchmark's own on a tmpfs (/dev/shm), removed when the object goes.
 class TmpfsFolder {
@@ -55,27 +62,42 @@ class TmpfsFolder {
     std::string path_;
 };
 
-void AppendAtTheFloor(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 ||
-        ::write(fd, Line.data(), Line.size()) != static_cast<ssize_t>(Line.size()) ||
+// The least that an add must do: open, lock, read the whole file, write the line, sync, close.
+void AddAtTheFloor(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+        throw std::runtime_error("the floor add failed to open " + path);
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const auto content = std::make_unique_for_overwrite<char[]>(size);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, content.get() + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) {
+            throw std::runtime_error("the floor add failed to read " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    benchmark::DoNotOptimize(content.get());
+    if (::write(fd, Line.data(), Line.size()) != static_cast<ssize_t>(Line.size()) ||
         ::fdatasync(fd) != 0 || ::close(fd) != 0) {
-        throw std::runtime_error("the floor append failed");
+        throw std::runtime_error("the floor add failed to write " + path);
     }
 }
 
-// Each iteration makes one floor append and one add to another file beside it, in turns; the
-// iteration's time is the add's, and the counter floor_us is the mean of the floor appends.
+// Each iteration makes one floor add and one add to another file of the same size beside it, in
+// turns; the iteration's time is the add's, and the counter floor_us is the mean of the floor
+// adds. Both files are cut back to their size after each turn, outside the times.
 void AddBesideTheFloor(benchmark::State& state, const std::string& folder) {
-    const std::string floorFile = folder + "/floor";
-    const std::string hosts = folder + "/hosts";
+    const auto bytes = state.range(0);
+    const std::string floorFile = SampleHostsFile(folder, "floor", bytes);
+    const std::string hosts = SampleHostsFile(folder, "hosts", bytes);
     const std::u16string hostsPath = std::filesystem::path(hosts).u16string();
-    std::ofstream(hosts) << "127.0.0.1 localhost\n";
-    std::ofstream(floorFile) << "127.0.0.1 localhost\n";
+    const auto size = static_cast<std::uintmax_t>(bytes);
     double floorSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        AppendAtTheFloor(floorFile);
+        AddAtTheFloor(floorFile);
         const auto middle = Clock::now();
         const std::u16string message = AddMapping(u"abc.test", u"127.0.0.1", hostsPath);
         const auto end = Clock::now();
@@ -85,6 +107,8 @@ void AddBesideTheFloor(benchmark::State& state, const std::string& folder) {
         }
         floorSeconds += std::chrono::duration<double>(middle - start).count();
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+        std::filesystem::resize_file(floorFile, size);
+        std::filesystem::resize_file(hosts, size);
     }
     if (state.iterations() > 0) {
         state.counters["floor_us"] = floorSeconds * 1e6 / static_cast<double>(state.iterations());
@@ -116,18 +140,26 @@ void OnTmpfs(benchmark::State& state) {
 
 void RegisterAppendFloorBenchmarks(GoalReporter& goals) {
     benchmark::RegisterBenchmark("AddMappingBesideFloor/disk-150-entries", OnDiskIn150EntryFolder)
+        ->Arg(SmallFile)
+        ->Arg(LargeFile)
         ->UseManualTime()
         ->MinTime(2.0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("AddMappingBesideFloor/tmpfs", OnTmpfs)
+        ->Arg(SmallFile)
         ->UseManualTime()
         ->MinTime(1.0)
         ->Unit(benchmark::kMicrosecond);
-    goals.AddFloorGoal("synced add vs the floor, 150-entry folder on disk",
-                       "AddMappingBesideFloor/disk-150-entries/min_time:2.000/manual_time",
-                       "floor_us", 1.2);
-    goals.AddFloorGoal("add vs the floor on tmpfs",
-                       "AddMappingBesideFloor/tmpfs/min_time:1.000/manual_time", "floor_us", 2.0);
+    goals.AddFloorGoal("synced add of a 1 KB file vs the floor, 150-entry folder on disk",
+                       "AddMappingBesideFloor/disk-150-entries/1000/min_time:2.000/manual_time",
+                       "floor_us", 1.1);
+    goals.AddFloorGoal("add of a 1 KB file vs the floor on tmpfs",
+                       "AddMappingBesideFloor/tmpfs/1000/min_time:1.000/manual_time", "floor_us",
+                       1.6);
+    goals.AddFloorGoal(
+        "synced add of a 100 MB file vs the floor on disk",
+        "AddMappingBesideFloor/disk-150-entries/100000000/min_time:2.000/manual_time", "floor_us",
+        1.2);
 }
 
 }  // namespace torvane::bench

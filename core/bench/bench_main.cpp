@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     try {
         GoalReporter reporter;
         RegisterPatternBenchmarks(reporter);
-        RegisterHostsFileBenchmarks(reporter);
+        RegisterHostsFileBenchmarks();
         RegisterAppendFloorBenchmarks(reporter);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintGoals(std::cout);

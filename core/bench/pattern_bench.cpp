@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "hosts_constants.h"
 #include "module1.h"
+#include "v8_reference.h"
 
 namespace torvane::bench {
 
@@ -73,6 +75,23 @@ constexpr std::array<InputShape, 3> Shapes{{
     {"SplitDot", SplitDotInput},
 }};
 
+// The long inputs are also matched by V8's RegExp, the engine of browsers and Node.js, as a
+// yardstick; a call that V8 does not finish within the limit counts as taking the limit.
+constexpr std::size_t V8ComparedFrom = 10'000;
+constexpr int V8Limit = 20;
+
+// Once a run: the library calls a benchmark several times while it settles on a count.
+const V8Time& V8TimeOf(const BenchPattern& pattern, const InputShape& shape, std::size_t length,
+                       std::u16string_view text) {
+    static std::map<std::string, V8Time> times;
+    const std::string key = std::string(pattern.name) + shape.name + std::to_string(length);
+    auto found = times.find(key);
+    if (found == times.end()) {
+        found = times.emplace(key, TimeWithV8(pattern.pattern, text, V8Limit)).first;
+    }
+    return found->second;
+}
+
 void MatchPattern(benchmark::State& state, const BenchPattern& pattern, const InputShape& shape) {
     const auto length = static_cast<std::size_t>(state.range(0));
     const std::u16string text = shape.make(pattern, length);
@@ -86,7 +105,17 @@ void MatchPattern(benchmark::State& state, const BenchPattern& pattern, const In
         }
         benchmark::DoNotOptimize(matched);
     }
-    state.SetLabel(matched ? "match" : "no match");
+    std::string label = matched ? "match" : "no match";
+    if (length >= V8ComparedFrom) {
+        const V8Time& v8 = V8TimeOf(pattern, shape, length, text);
+        if (v8.seconds) {
+            state.counters["v8_us"] = *v8.seconds * 1e6;
+        }
+        if (!v8.note.empty()) {
+            label += "; " + v8.note;
+        }
+    }
+    state.SetLabel(label);
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -107,6 +136,10 @@ void RegisterPatternBenchmarks(GoalReporter& goals) {
                 ->Unit(benchmark::kMicrosecond);
             goals.AddRatioGoal(name + ": 1,000,000 vs 1,000 chars", name + "/1000000",
                                name + "/1000", 2000, GoalReporter::Clock::Cpu);
+            for (const char* length : {"10000", "100000", "1000000"}) {
+                goals.AddFloorGoal(name + "/" + length + " vs V8's RegExp", name + "/" + length,
+                                   "v8_us", 1.0);
+            }
         }
     }
 }

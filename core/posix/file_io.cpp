@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "file_access.h"
 #include "unique_fd.h"
@@ -51,33 +53,57 @@ std::error_code OverwriteAndSync(int fd, std::string_view bytes) {
     return SyncFile(fd);
 }
 
-std::error_code ReadAll(int fd, std::string& out) {
-    // Straight into the string, sized for the file as it is now; a file that grows meanwhile
-    // is read on to its end.
-    struct stat st {};
-    const std::size_t expected =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-    out.resize(expected + 1);
-    std::size_t done = 0;
+namespace {
+
+std::error_code ReadWhole(int fd, bool regular, std::size_t expected, std::unique_ptr<char[]>& out,
+                          std::size_t& size) {
+    std::size_t capacity = expected + 1;
+    out = std::make_unique_for_overwrite<char[]>(capacity);
+    size = 0;
     for (;;) {
-        if (done == out.size()) {
-            out.resize(out.size() * 2);
+        if (size == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), out.get(), size);
+            out = std::move(larger);
+            capacity *= 2;
         }
-        const ssize_t n =
-            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+        const std::size_t wanted = capacity - size;
+        const ssize_t n = ::pread(fd, out.get() + size, wanted, static_cast<off_t>(size));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            out.clear();
+            size = 0;
             return LastError();
         }
-        if (n == 0) {
-            out.resize(done);
+        size += static_cast<std::size_t>(n);
+        // A regular file gives less than asked for only at its end; a device may give less.
+        if (n == 0 || (regular && static_cast<std::size_t>(n) < wanted)) {
             return {};
         }
-        done += static_cast<std::size_t>(n);
     }
+}
+
+}  // namespace
+
+std::error_code ReadAll(int fd, std::unique_ptr<char[]>& out, std::size_t& size) {
+    // Sized for the file as it is now; a file that grows meanwhile is read on to its end.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return ReadWhole(fd, regular, regular ? static_cast<std::size_t>(st.st_size) : 0, out, size);
+}
+
+std::error_code ReadAllOfRegularFile(int fd, std::size_t expected, std::unique_ptr<char[]>& out,
+                                     std::size_t& size) {
+    return ReadWhole(fd, true, expected, out, size);
+}
+
+std::error_code ReadAll(int fd, std::string& out) {
+    std::unique_ptr<char[]> content;
+    std::size_t size = 0;
+    const std::error_code error = ReadAll(fd, content, size);
+    out.assign(content.get(), size);
+    return error;
 }
 
 std::error_code SyncFile(int fd) {

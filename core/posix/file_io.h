@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,14 @@ std::error_code OverwriteAndSync(int fd, std::string_view bytes);
 
 // Reads the whole file from its start.
 std::error_code ReadAll(int fd, std::string& out);
+
+// The same into memory that is not cleared first, so that a large file costs one copy: `size`
+// bytes of `out` hold the content.
+std::error_code ReadAll(int fd, std::unique_ptr<char[]>& out, std::size_t& size);
+
+// The same for a regular file whose size is known, read on past it should it have grown.
+std::error_code ReadAllOfRegularFile(int fd, std::size_t expected, std::unique_ptr<char[]>& out,
+                                     std::size_t& size);
 
 // The data and the metadata.
 std::error_code SyncFile(int fd);

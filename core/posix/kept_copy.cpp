@@ -20,7 +20,10 @@ std::string KeptName(const std::string& name) {
 }
 
 std::string OlderName(const std::string& name) {
-    return "." + KeptName(name) + "-older";
+    std::string older = ".";  // built up in steps: GCC 12 warns wrongly about "." + string
+    older += KeptName(name);
+    older += "-older";
+    return older;
 }
 
 }  // namespace

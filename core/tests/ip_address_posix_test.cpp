@@ -19,9 +19,9 @@ bool TakenByInetPton(const std::string& text) {
 
 // Random texts built of the pieces addresses are made of, many of them near misses.
 TEST(IpAddressPosixTest, AgreesWithInetPton) {
-    const char* const pieces[] = {"0",  "1",  "00", "01",  "9",   "25", "255", "256", "1000",
-                                  "ff", "FFFF", "abcde", ".",  ".", ":",  ":",  "::", "%lo0",
-                                  "g", " ",  "192.0.2.1", "010"};
+    const char* const pieces[] = {"0",    "1",    "00",   "01",    "9",         "25", "255", "256",
+                                  "1000", "ff",   "FFFF", "abcde", ".",         ".",  ":",   ":",
+                                  "::",   "%lo0", "g",    " ",     "192.0.2.1", "010"};
     std::mt19937 random(20261221);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> count(1, 16);
