@@ -13,6 +13,7 @@ Steps, in order:
     echo-off       waits until the terminal no longer echoes what is typed (a password prompt)
     type=TEXT      types TEXT and Enter
     interrupt      types Ctrl-C
+    terminate      sends SIGTERM to the command alone, as timeout(1) does
 
 Then it waits for the command to end and prints, a line each:
     status=N or signal=N   how the command ended (timeout when it did not)
@@ -61,8 +62,8 @@ def echo_state(tty):
     return "off" if re.search(r"(^|\s)-echo(\s|$)", shown) else "on"
 
 
-def session_members(session):
-    """(pid, name) of every process in the session, but for its leader."""
+def session_processes(session):
+    """(pid, process group, name) of every process in the session, but for its leader."""
     members = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == session:
@@ -73,10 +74,20 @@ def session_members(session):
         except OSError:
             continue
         name = text[text.index("(") + 1:text.rindex(")")]
-        fields = text[text.rindex(")") + 2:].split()
-        if int(fields[3]) == session:  # state, ppid, pgrp, session
-            members.append((int(entry), name))
+        fields = text[text.rindex(")") + 2:].split()  # state, ppid, pgrp, session, ...
+        if int(fields[3]) == session:
+            members.append((int(entry), int(fields[2]), name))
     return members
+
+
+def session_members(session):
+    """(pid, name) of every process in the session, but for its leader."""
+    return [(pid, name) for pid, _, name in session_processes(session)]
+
+
+def job_of(session):
+    """The command's process: the leader of its own process group in the session."""
+    return next((pid for pid, group, _ in session_processes(session) if pid == group), None)
 
 
 def run_leader(slave, command, status_pipe, release_pipe):
@@ -181,6 +192,11 @@ def main():
         elif step == "interrupt":
             os.write(master, termios.tcgetattr(slave)[6][termios.VINTR])
             happened = True
+        elif step == "terminate":
+            job = job_of(leader)
+            happened = job is not None
+            if happened:
+                os.kill(job, signal.SIGTERM)
         else:
             sys.exit(f"terminal_session.py: unknown step '{step}'")
         if not happened:

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ namespace {
 // polkitd registers an agent within milliseconds; this only bounds a polkitd that hangs.
 constexpr auto RegistrationWait = std::chrono::seconds(10);
 // The agent ends at once on SIGTERM, putting the terminal back first; one that does not is
-// killed.
+// killed. Its helper ends as soon as it sees its input closed.
 constexpr auto EndWait = std::chrono::seconds(2);
 // The descriptor that the agent closes once it is registered (--notify-fd).
 constexpr int NotifyFd = 3;
@@ -78,6 +79,20 @@ bool Reaped(pid_t pid) {
     return done != 0;  // ended, or not this program's child any more
 }
 
+// Waits, until the deadline at most, until this program has no children left.
+void ReapAll(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const pid_t done = ::waitpid(-1, nullptr, WNOHANG);
+        if (done > 0 || (done < 0 && errno == EINTR)) {
+            continue;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
+            return;  // none left
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 bool TextAgent::TerminalAvailable() {
@@ -94,6 +109,9 @@ TextAgent::TextAgent(const InterruptWatch& interrupts) {
     }
     posix::UniqueFd notifyRead(notify[0]);
     posix::UniqueFd notifyWrite(notify[1]);
+    // An agent ended at its prompt leaves its helper (which checks the password) behind for a
+    // moment; as a subreaper this program inherits it and waits for it in End().
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // It reads the password from the terminal itself, not from its standard input.
@@ -136,6 +154,8 @@ std::string TextAgent::End() {
             }
         }
         pid_ = -1;
+        // pkexec has ended before: what is left is the agent's.
+        ReapAll(std::chrono::steady_clock::now() + EndWait);
     }
     if (settingsSaved_) {
         termios now = {};

@@ -27,10 +27,11 @@ class TextAgent {
     TextAgent(const TextAgent&) = delete;
     TextAgent& operator=(const TextAgent&) = delete;
 
-    // Ends the agent (its helper, which checks the password, ends with it) and puts the
-    // terminal's settings (its echo) back as they were before it started, however the agent
-    // ended. Returns what the two wrote on their output, which says why a password was not
-    // taken. Later calls do nothing.
+    // Ends the agent, waits a moment at most for its helper (which checks the password) and
+    // any other child left, so call it once pkexec has ended, and puts the terminal's settings
+    // (its echo) back as they were before the agent started, however it ended. Returns what
+    // the two wrote on their output, which says why a password was not taken. Later calls do
+    // nothing.
     std::string End();
 
   private:
