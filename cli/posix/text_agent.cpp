@@ -79,7 +79,7 @@ bool Reaped(pid_t pid) {
     return done != 0;  // ended, or not this program's child any more
 }
 
-// Waits, until the deadline at most, until this program has no children left.
+// Reaps every child of this program as it ends, until none is left or the deadline.
 void ReapAll(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         const pid_t done = ::waitpid(-1, nullptr, WNOHANG);
@@ -87,7 +87,7 @@ void ReapAll(std::chrono::steady_clock::time_point deadline) {
             continue;
         }
         if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
-            return;  // none left
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
