@@ -8,6 +8,8 @@ the end, so that nothing the command left behind is ended by the terminal's hang
 
     terminal_session.py [--timeout=SECONDS] [--transcript=FILE] STEP... -- COMMAND [ARG...]
 
+--timeout bounds the whole run, the steps and the command's end together (30 s by default).
+
 Steps, in order:
     expect=REGEX   waits until what the terminal showed since the last match matches REGEX
     echo-off       waits until the terminal no longer echoes what is typed (a password prompt)
