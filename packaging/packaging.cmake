@@ -154,7 +154,11 @@ if(TORVANE_BUILD_TESTS AND TORVANE_BUILD_UI AND NOT CMAKE_CXX_FLAGS MATCHES "-fs
     # The installed command line as an unprivileged user, writing through pkexec.
     add_test(NAME polkit_cli_e2e
         COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_cli_e2e.sh ${TORVANE_PACKAGE_TEST_DIR})
+    # The same at a terminal: polkit's text agent asks, the user types the password or Ctrl-C.
+    add_test(NAME polkit_terminal_e2e
+        COMMAND bash ${TORVANE_PACKAGING_DIR}/tests/polkit_terminal_e2e.sh
+            ${TORVANE_PACKAGE_TEST_DIR})
     set_tests_properties(package_checks polkit_e2e polkit_window_e2e polkit_outcome_e2e
-        wayland_window_e2e package_minimal_e2e polkit_cli_e2e PROPERTIES
+        wayland_window_e2e package_minimal_e2e polkit_cli_e2e polkit_terminal_e2e PROPERTIES
         FIXTURES_REQUIRED torvane_deb SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS package)
 endif()

@@ -31,9 +31,10 @@ std::u16string Number(int value) {
 }  // namespace
 
 ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output,
-                                   std::string_view standardError) {
+                                   std::string_view standardError, PasswordPrompt prompt) {
     if (exitStatus && IsPkexecFailure(*exitStatus)) {
-        return {ElevatedOutcome::Kind::Error, PkexecFailureMessage(*exitStatus, standardError)};
+        return {ElevatedOutcome::Kind::Error,
+                PkexecFailureMessage(*exitStatus, standardError, prompt)};
     }
     try {
         const WriterAnswer answer = DecodeAnswer(output);

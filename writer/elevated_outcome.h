@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pkexec_failure.h"
+
 namespace torvane {
 
 // What the privileged writer made of a request, for the caller to show.
@@ -19,9 +21,11 @@ struct ElevatedOutcome {
 
 // A run of pkexec with the writer that exited with exitStatus (none: ended by a signal) and
 // wrote `output` to its standard output and `standardError` to its standard error, which
-// tells pkexec's own failures apart (pkexec_failure.h).
+// tells pkexec's own failures apart (pkexec_failure.h), worded for where the password was
+// asked.
 ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output,
-                                   std::string_view standardError);
+                                   std::string_view standardError,
+                                   PasswordPrompt prompt = PasswordPrompt::DesktopDialog);
 
 // The writer for pkexec to run: the installed one, which pkexec knows by the program's own
 // polkit action; else, run from the build tree, the one built there (callerFolder is the

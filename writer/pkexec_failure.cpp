@@ -21,6 +21,20 @@ constexpr std::string_view NoPolkitSigns[] = {
     "Error getting authority",
     "Error checking for authorization",
 };
+// What the agent's helper, which checks the password through PAM, says on the error output
+// that it shares with its agent: pkexec's own text agent, or the command line's. Only its
+// "pam_authenticate failed" is the user's answer (a wrong password); anything else it says is
+// polkit failing.
+constexpr std::string_view HelperPrefix = "polkit-agent-helper-1: ";
+constexpr std::string_view WrongPasswordSign = "pam_authenticate failed";
+// The helper's words after PAM took the password: the account is refused, or polkitd does not
+// take the helper's answer (polkit 122's "No session for cookie" after pkexec's own agent).
+constexpr std::string_view AfterPasswordSigns[] = {
+    "pam_acct_mgmt failed",
+    "pam_get_item failed",
+    "but we got auth for user",
+    "error response to PolicyKit daemon",
+};
 
 constexpr std::size_t MaxQuotedChars = 200;
 
@@ -31,6 +45,40 @@ bool SaysAnyOf(std::string_view text, const auto& signs) {
         }
     }
     return false;
+}
+
+// The whole line of `text` in which `sign` first stands; empty when it does not.
+std::string_view LineWith(std::string_view text, std::string_view sign) {
+    const std::size_t at = text.find(sign);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = text.rfind('\n', at);
+    const std::size_t begin = start == std::string_view::npos ? 0 : start + 1;
+    return text.substr(begin, text.find('\n', at) - begin);
+}
+
+std::string_view LineWithAnyOf(std::string_view text, const auto& signs) {
+    for (const std::string_view sign : signs) {
+        if (const std::string_view line = LineWith(text, sign); !line.empty()) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// The first line of the helper's that is not its report of a wrong password; empty when none.
+std::string_view HelperFailureLine(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.find(HelperPrefix) != std::string_view::npos &&
+            line.find(WrongPasswordSign) == std::string_view::npos) {
+            return line;
+        }
+    }
+    return {};
 }
 
 bool IsBlank(char16_t c) {
@@ -70,8 +118,17 @@ bool IsPkexecFailure(int exitCode) {
 }
 
 PkexecFailure PkexecFailureOf(int exitCode, std::string_view standardError) {
-    if (exitCode == PkexecDismissed ||
-        standardError.find("Not authorized") != std::string_view::npos) {
+    if (exitCode == PkexecDismissed) {
+        return PkexecFailure::DismissedOrRefused;
+    }
+    // pkexec says "Not authorized" after these too, but the helper told why.
+    if (!LineWithAnyOf(standardError, AfterPasswordSigns).empty()) {
+        return PkexecFailure::RefusedAfterPassword;
+    }
+    if (!HelperFailureLine(standardError).empty()) {
+        return PkexecFailure::Other;
+    }
+    if (standardError.find("Not authorized") != std::string_view::npos) {
         return PkexecFailure::DismissedOrRefused;
     }
     if (SaysAnyOf(standardError, NoAgentSigns)) {
@@ -83,27 +140,50 @@ PkexecFailure PkexecFailureOf(int exitCode, std::string_view standardError) {
     return PkexecFailure::Other;
 }
 
-std::u16string PkexecFailureMessage(int exitCode, std::string_view standardError) {
+std::u16string PkexecFailureMessage(int exitCode, std::string_view standardError,
+                                    PasswordPrompt prompt) {
+    const bool window = prompt == PasswordPrompt::DesktopDialog;
     switch (PkexecFailureOf(exitCode, standardError)) {
         case PkexecFailure::DismissedOrRefused:
             return u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts "
                    u"文件没有任何改动。";
+        case PkexecFailure::RefusedAfterPassword:
+            return u"密码已被接受，但 polkit 仍然没有授权修改 hosts 文件：" +
+                   FirstLine(LineWithAnyOf(standardError, AfterPasswordSigns)) +
+                   u"\nhosts 文件没有任何改动。";
         case PkexecFailure::NoAgent:
-            return u"无法显示输入密码的对话框：这个桌面会话中没有运行 polkit 身份验证代理。\n"
-                   u"启动桌面的 polkit 身份验证代理后再试一次，或者以 root 身份运行 Torvane。\n"
-                   u"hosts 文件没有任何改动。";
+            if (window) {
+                return u"无法显示输入密码的对话框：这个桌面会话中没有运行 polkit 身份验证代理。\n"
+                       u"启动桌面的 polkit 身份验证代理后再试一次，或者以 root 身份运行 Torvane。\n"
+                       u"hosts 文件没有任何改动。";
+            }
+            if (prompt == PasswordPrompt::NoTerminal) {
+                return u"无法询问密码：torvane-hosts 没有在终端中运行，也没有 polkit "
+                       u"身份验证代理可以询问。\n"
+                       u"请在终端中运行它，或者以 root 身份运行（例如用 sudo）。\n"
+                       u"hosts 文件没有任何改动。";
+            }
+            return u"无法在终端上询问密码：" + FirstLine(standardError) +
+                   u"\n请以 root 身份运行（例如用 sudo）。\nhosts 文件没有任何改动。";
         case PkexecFailure::NoPolkit:
-            return u"无法显示输入密码的对话框：连接不上系统的 polkit 服务（polkitd）。\n"
-                   u"启动 polkit 服务后再试一次，或者以 root 身份运行 Torvane。\n"
+            if (window) {
+                return u"无法显示输入密码的对话框：连接不上系统的 polkit 服务（polkitd）。\n"
+                       u"启动 polkit 服务后再试一次，或者以 root 身份运行 Torvane。\n"
+                       u"hosts 文件没有任何改动。";
+            }
+            return u"无法询问密码：连接不上系统的 polkit 服务（polkitd）。\n"
+                   u"启动 polkit 服务后再试一次，或者以 root 身份运行（例如用 sudo）。\n"
                    u"hosts 文件没有任何改动。";
         case PkexecFailure::Other:
             break;
     }
+    // The helper's own failure says more than pkexec's "Not authorized" after it.
+    const std::string_view helper = HelperFailureLine(standardError);
     const std::string status = std::to_string(exitCode);
     std::u16string message = u"pkexec 没有运行写入 hosts 文件的程序（退出状态 ";
     message += FromUtf8(status);
     message += u"）：";
-    message += FirstLine(standardError);
+    message += FirstLine(helper.empty() ? standardError : helper);
     message += u"\nhosts 文件没有任何改动。";
     return message;
 }

@@ -3,7 +3,9 @@
 # attempt cannot make goes to the privileged writer through pkexec, and the program reports the
 # writer's answer. A stand-in for pkexec, first on PATH, records its arguments and standard
 # input and answers as the real one would (the real pkexec with polkitd is tested with the
-# package, packaging/tests/polkit_cli_e2e.sh).
+# package, packaging/tests/polkit_cli_e2e.sh and polkit_terminal_e2e.sh). The program runs
+# without a controlling terminal, but for one case at a pseudo-terminal with a stand-in for
+# polkit's text agent.
 #
 # Runs the program as nobody in a private mount namespace in which /etc is an overlay (so that
 # even a file beside /etc/hosts stays in the namespace) and /etc/hosts a root-owned 0644 file of
@@ -62,34 +64,42 @@ readonly initial=$'127.0.0.1\tlocalhost\n10.0.0.9\tgone.test\n'
 expected_writer="$scratch/build/writer/torvane-hosts-write"
 [[ -x "$installed_writer" ]] && expected_writer=$installed_writer
 
-# The stand-in: records, then runs the commands of $fake/then.
+# The stand-in: records each run's arguments, takes pkexec's option off them, then runs the
+# commands of $fake/then.
 fake="$scratch/fake"
 mkdir -p "$fake/bin"
 cat >"$fake/bin/pkexec" <<EOF
 #!/bin/sh
-printf '%s\n' "\$@" >"$fake/args"
+printf '%s\n' "\$@" >>"$fake/args"
+[ "\$1" = --disable-internal-agent ] && shift
 cat >"$fake/stdin"
 . "$fake/then"
 EOF
-chmod 755 "$fake/bin/pkexec"
+# polkit's text agent: records that it started.
+cat >"$fake/bin/pkttyagent" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$fake/agent"
+EOF
+chmod 755 "$fake/bin/pkexec" "$fake/bin/pkttyagent"
 chown "$test_uid" "$fake"
 
 fresh_hosts() {
     printf '%s' "$initial" >/etc/hosts
     chown root:root /etc/hosts
     chmod 644 /etc/hosts
-    rm -f "$fake/args" "$fake/stdin"
+    rm -f "$fake/args" "$fake/stdin" "$fake/agent"
 }
 
 # then_do SHELL: what the stand-in does after recording.
 then_do() { printf '%s\n' "$1" >"$fake/then"; }
 answering() { then_do "printf '%s' '$1'"; }
 
-# as_user PROGRAM ARGS...: sets status, out and err.
+user_env=(setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups
+    env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8)
+
+# as_user PROGRAM ARGS...: without a controlling terminal; sets status, out and err.
 as_user() {
-    setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups \
-        env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8 "$@" \
-        >"$scratch/out" 2>"$scratch/err" </dev/null
+    setsid --wait "${user_env[@]}" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     status=$?
     out=$(cat "$scratch/out")
     err=$(cat "$scratch/err")
@@ -101,7 +111,8 @@ hosts_unchanged() { [[ "$(cat /etc/hosts; printf .)" == "$initial." ]]; }
 show() { say "    status $status; stdout: $(printf '%q' "$out"); stderr: $(printf '%q' "$err")"; }
 
 # handed NAME REQUEST ANSWER STATUS OUT ARGS...: the command goes to pkexec with the writer and
-# REQUEST on its standard input; the stand-in's ANSWER gives STATUS and OUT.
+# REQUEST on its standard input, once, pkexec's own text agent left out; the stand-in's ANSWER
+# gives STATUS and OUT.
 handed() {
     local name="$1" request="$2" answer="$3" want_status="$4" want_out="$5"
     shift 5
@@ -110,7 +121,8 @@ handed() {
     as_user "$program" "$@"
     local ok=1
     [[ "$status" == "$want_status" && "$out" == "$want_out" && -z "$err" ]] || ok=0
-    [[ "$(recorded args)" == "$expected_writer" && "$(recorded stdin)" == "$request" ]] || ok=0
+    [[ "$(recorded args)" == "--disable-internal-agent"$'\n'"$expected_writer" &&
+        "$(recorded stdin)" == "$request" ]] || ok=0
     hosts_unchanged || ok=0
     if ((ok)); then pass "$name"; else
         fail "$name"
@@ -170,15 +182,29 @@ pkexec_says() {
     fresh_hosts
     then_do "printf '%s\\n' '$2' >&2; exit $1"
     as_user "$program" add abc.test 10.0.0.1
-    check "pkexec's $1 with '$2' says: $3 (status $status)" \
+    check "pkexec's $1 with '${2//$'\n'/ }' says: ${3//$'\n'/ } (status $status)" \
         test "$status" == 1 -a -z "$out" -a "${err/"$3"/}" != "$err"
     check "  the hosts file is unchanged" hosts_unchanged
 }
-pkexec_says 126 "" "没有获得修改 hosts 文件的授权"
-pkexec_says 127 "Error executing command as another user: Not authorized" \
-    "没有获得修改 hosts 文件的授权"
+readonly refused="没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝）"
+readonly not_authorized=$'\nError executing command as another user: Not authorized\n\nThis incident has been reported.'
+readonly no_cookie="polkit-agent-helper-1: error response to PolicyKit daemon: GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: No session for cookie"
+pkexec_says 126 "" "$refused"
+pkexec_says 127 "Error executing command as another user: Not authorized" "$refused"
+pkexec_says 127 "polkit-agent-helper-1: pam_authenticate failed: Authentication failure$not_authorized" \
+    "$refused"
+# The right password, and polkit 122's fault after pkexec's own text agent: what polkit said.
+pkexec_says 127 "$no_cookie$not_authorized" \
+    "密码已被接受，但 polkit 仍然没有授权修改 hosts 文件：$no_cookie"
+pkexec_says 127 "polkit-agent-helper-1: needs to be setuid root$not_authorized" \
+    "（退出状态 127）：polkit-agent-helper-1: needs to be setuid root"
+# No terminal to ask on, and no agent: not the window's advice about a desktop's agent.
 pkexec_says 127 "Error executing command as another user: No authentication agent found." \
-    "没有运行 polkit 身份验证代理"
+    "无法询问密码：torvane-hosts 没有在终端中运行，也没有 polkit 身份验证代理可以询问。
+请在终端中运行它，或者以 root 身份运行（例如用 sudo）。
+hosts 文件没有任何改动。"
+pkexec_says 127 "Error getting authority: Error initializing authority: Could not connect" \
+    "无法询问密码：连接不上系统的 polkit 服务（polkitd）。"
 pkexec_says 127 "pkexec must be setuid root" "pkexec must be setuid root"
 fresh_hosts
 then_do "exit 3"
@@ -193,5 +219,21 @@ as_user "$program" add abc.test 10.0.0.1
 check "the writer's write error is reported (status $status)" \
     test "$status" == 1 -a "${err/写入文件“\/etc\/hosts”失败/}" != "$err"
 check "  the hosts file is unchanged" hosts_unchanged
+
+say "--- at a terminal"
+# Where an agent serves the session (a desktop's dialog; here the stand-in answers at once),
+# it asks, as for the window: polkit's text agent, which would take its place for this
+# process, does not start.
+fresh_hosts
+answering "7:message,19:增加域名成功!,"
+python3 "$(dirname "$0")/../../testsupport/terminal_session.py" --timeout=20 \
+    --transcript="$scratch/terminal" -- "${user_env[@]}" "$program" add abc.test 10.0.0.1 \
+    >"$scratch/session"
+check "with an agent, the change is made at a terminal ($(tr '\n' ' ' <"$scratch/session"))" \
+    grep -qx 'status=0' "$scratch/session"
+check "  it says so on the terminal" grep -q '增加域名成功!' "$scratch/terminal"
+check "  pkexec ran once, without its own text agent" \
+    test "$(recorded args)" == "--disable-internal-agent"$'\n'"$expected_writer"
+check "  polkit's text agent did not start ($(recorded agent))" test ! -e "$fake/agent"
 
 ((failures == 0))

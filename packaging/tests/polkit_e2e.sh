@@ -249,7 +249,7 @@ polkit_run_isolated() {
     grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
         cannot_run "the kernel has no overlay file system"
 
-    local watched=(/etc/hosts /etc/passwd /var/lib/dpkg/status)
+    local watched=(/etc/hosts /etc/passwd /etc/shadow /etc/group /var/lib/dpkg/status)
     local before
     before=$(sha256sum "${watched[@]}")
     local writer_before=absent
@@ -269,7 +269,7 @@ polkit_run_isolated() {
         say "FAIL: the package was installed on the machine itself"
         status=1
     else
-        say "ok: the machine's hosts file, users and dpkg database are unchanged"
+        say "ok: the machine's hosts file, users, passwords, groups and dpkg database are unchanged"
     fi
     if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
         rm -rf "$scratch"

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# End-to-end test of the installed command line at a terminal, as a user meets it: the
+# package's /usr/bin/torvane-hosts runs as the test user with a pseudo-terminal as its
+# controlling terminal (testsupport/terminal_session.py, standing in for the user's shell and
+# typing at the prompt), in the private namespace of polkit_e2e.sh (its own system bus and
+# polkitd, the package installed in overlays, a root-owned 0644 file over /etc/hosts). No
+# polkit rule of the test's: the action's own defaults, an administrator's password, checked by
+# the real PAM. No agent serves the session, so the program starts polkit's text agent, which
+# asks in the user's language (a Chinese session). The test user is an administrator, as a
+# Debian desktop's first user is (group sudo), with a password of its own; /etc/shadow and
+# /etc/group change in the namespace's overlay only.
+#
+# Each case of the table checks how the program ends, what the terminal shows, the hosts file's
+# bytes, owner and mode afterwards, that the terminal echoes again and that nothing it started
+# (pkttyagent, pkexec, the writer) is left in its session. Then, without a terminal and without
+# an agent, the program says that no password could be asked and what to do.
+#
+# Usage: polkit_terminal_e2e.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
+# Needs root. Where it cannot run it exits 77 (skipped), or fails when CI is set.
+# TORVANE_E2E_KEEP=1 keeps the scratch folder with the logs and what the terminal showed.
+
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+# shellcheck source-path=SCRIPTDIR source=polkit_e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/polkit_e2e.sh" || exit 1
+set -u
+
+readonly terminal_session="$(dirname "${BASH_SOURCE[0]}")/../../testsupport/terminal_session.py"
+if [[ "${TORVANE_POLKIT_E2E_INSIDE:-}" != 1 ]]; then
+    polkit_run_isolated polkit_terminal_e2e "${BASH_SOURCE[0]}" "${1:-}" \
+        python3 stty pkttyagent chpasswd usermod chage
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Inside the private mount namespace.
+deb="$1"
+POLKIT_SCRATCH="$2"
+scratch="$POLKIT_SCRATCH"
+readonly password='Torvane-tty-24'
+readonly initial_hosts=$'# polkit terminal e2e\n127.0.0.1\tlocalhost\n'
+readonly added_line=$'192.0.2.44\ttty.example.test\n'
+# How the action asks, from the package's policy file, in the session's language.
+readonly action_message='修改 hosts 文件（/etc/hosts）需要身份验证'
+readonly refused='没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts 文件没有任何改动。'
+
+trap 'umount /etc/hosts 2>/dev/null; polkit_stop_all; ((failures > 0)) && exit 1' EXIT
+trap 'exit 1' INT TERM
+
+polkit_set_up_system "$scratch" "$deb"
+usermod -aG sudo "$POLKIT_TEST_USER" || give_up "adding $POLKIT_TEST_USER to the group sudo"
+printf '%s:%s\n' "$POLKIT_TEST_USER" "$password" | chpasswd ||
+    give_up "setting the password of $POLKIT_TEST_USER"
+
+user_session=(setpriv --reuid="$POLKIT_TEST_USER" --regid="$POLKIT_TEST_USER" --clear-groups
+    -- env -i PATH=/usr/bin:/bin LANG=zh_CN.UTF-8 TERM=dumb)
+
+# at_terminal ANSWER ARGS...: `torvane-hosts ARGS` at the terminal; the prompt (the action's
+# message, then PAM's password prompt with the echo off) is answered with ANSWER: right (the
+# password), wrong, interrupt (Ctrl-C, to the terminal's foreground job) or terminate (SIGTERM
+# to the program alone, as timeout(1) sends it). Sets session (terminal_session.py's report)
+# and shown (what the terminal showed).
+at_terminal() {
+    local answer="$1"
+    shift
+    local steps=("expect=$action_message" 'expect=(?i)password|密码' echo-off)
+    case "$answer" in
+        right) steps+=("type=$password") ;;
+        wrong) steps+=("type=not-$password") ;;
+        interrupt | terminate) steps+=("$answer") ;;
+    esac
+    python3 "$terminal_session" --timeout=60 --transcript="$scratch/terminal" "${steps[@]}" \
+        -- "${user_session[@]}" /usr/bin/torvane-hosts "$@" >"$scratch/session"
+    session=$(cat "$scratch/session")
+    shown=$(tr -d '\r' <"$scratch/terminal")
+    say "  torvane-hosts $*, answered $answer: $(tr '\n' ' ' <<<"$session")"
+    sed 's/^/    | /' <<<"$shown"
+}
+
+reported() { grep -qx -- "$1" <<<"$session"; }
+shows() { [[ -z "$1" || "$shown" == *"$1"* ]]; }
+roots_0644() { [[ "$(stat -L -c '%U:%G %a' /etc/hosts)" == "root:root 644" ]]; }
+
+# The file checks of the table.
+hosts_initial() { polkit_hosts_is "$initial_hosts"; }
+hosts_added() { polkit_hosts_is "$initial_hosts$added_line"; }
+hosts_stock() {
+    linux_stock_hosts_layout /etc/hosts "$(awk 'NR == 20 && /^127\.0\.1\.1 /' /etc/hosts)"
+}
+
+# One case a line: its name | the hosts file before (initial, added, or as the case before left
+# it) | the test user's account (usable, or expired, which PAM refuses after the password) |
+# the answer at the prompt | how the program ends | what the terminal shows of it | the file
+# check afterwards | the command's arguments.
+readonly cases=(
+    "add: the right password|initial|usable|right|status=0|增加域名成功!|hosts_added|add tty.example.test 192.0.2.44"
+    "add: a wrong password|initial|usable|wrong|status=1|$refused|hosts_initial|add tty.example.test 192.0.2.44"
+    "add: Ctrl-C at the prompt|initial|usable|interrupt|signal=2||hosts_initial|add tty.example.test 192.0.2.44"
+    "add: SIGTERM to the program alone at the prompt|initial|usable|terminate|signal=15||hosts_initial|add tty.example.test 192.0.2.44"
+    "add: the right password of an expired account|initial|expired|right|status=1|密码已被接受，但 polkit 仍然没有授权修改 hosts 文件：polkit-agent-helper-1: pam_acct_mgmt failed|hosts_initial|add tty.example.test 192.0.2.44"
+    "remove: the right password|added|usable|right|status=0|删除域名成功!|hosts_initial|remove tty.example.test"
+    "reset: the right password|added|usable|right|status=0|初始化解析成功!|hosts_stock|reset"
+    "restore: the right password|as left|usable|right|status=0|已恢复初始化之前的 hosts 文件。|hosts_added|restore"
+)
+
+for row in "${cases[@]}"; do
+    IFS='|' read -r name before account answer ends says file_check arguments <<<"$row"
+    say "--- $name"
+    case "$before" in
+        initial) polkit_mount_fresh_hosts "$initial_hosts" "running the program" ;;
+        added) polkit_mount_fresh_hosts "$initial_hosts$added_line" "running the program" ;;
+    esac
+    [[ "$account" == expired ]] && chage -E 0 "$POLKIT_TEST_USER"
+    # shellcheck disable=SC2086 # the arguments are words
+    at_terminal "$answer" $arguments
+    [[ "$account" == expired ]] && chage -E -1 "$POLKIT_TEST_USER"
+    check "the prompt came in the session's language, and the echo was off at it" \
+        test "$(grep -c '^failed=' <<<"$session")" == 0
+    check "the program ends with $ends" reported "$ends"
+    check "the terminal shows '$says'" shows "$says"
+    check "the hosts file: $file_check" "$file_check"
+    check "  it is root's, mode 644" roots_0644
+    check "the terminal echoes again" reported "echo=on"
+    check "nothing that it started is left running" reported "left="
+done
+
+say "--- no terminal and no agent"
+polkit_mount_fresh_hosts "$initial_hosts" "running the program"
+polkit_run_as_user /usr/bin/torvane-hosts add tty.example.test 192.0.2.44 \
+    >"$scratch/out" 2>"$scratch/err"
+status=$?
+say "  status $status; stdout '$(cat "$scratch/out")'; stderr '$(cat "$scratch/err")'"
+check "add fails with status 1 and says nothing on standard output" \
+    test "$status" == 1 -a ! -s "$scratch/out"
+check "  it says that no password could be asked, and what to do" \
+    test "$(cat "$scratch/err")" == "无法询问密码：torvane-hosts 没有在终端中运行，也没有 polkit 身份验证代理可以询问。
+请在终端中运行它，或者以 root 身份运行（例如用 sudo）。
+hosts 文件没有任何改动。"
+check "  the hosts file is unchanged" hosts_initial
+
+((failures == 0))
