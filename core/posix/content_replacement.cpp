@@ -137,11 +137,29 @@ bool ReplaceByRename(std::u16string_view path, const LockedFile& file, std::stri
     return true;
 }
 
+// Whether the file is the root of a mount (a file mounted over the path, as /etc/hosts is in
+// containers), which no rename can replace: learned before anything is written, so that such a
+// reset writes the new content once. Where the kernel cannot say, the rename finds out.
+bool IsMountPoint(const LockedFile& file) {
+    struct statx own {};
+    if (::statx(file.fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &own) != 0) {
+        return false;
+    }
+    if ((own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    struct statx folder {};
+    return (own.stx_mask & STATX_MNT_ID) != 0 &&
+           ::statx(file.where.folder.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) == 0 &&
+           (folder.stx_mask & STATX_MNT_ID) != 0 && folder.stx_mnt_id != own.stx_mnt_id;
+}
+
 }  // namespace
 
 void ReplaceContent(std::u16string_view path, LockedFile& file, std::string_view bytes) {
     // Appenders that wait on the old file notice the swap and reopen the new one.
-    if (S_ISREG(file.st.st_mode) && file.st.st_nlink == 1 && ReplaceByRename(path, file, bytes)) {
+    if (S_ISREG(file.st.st_mode) && file.st.st_nlink == 1 && !IsMountPoint(file) &&
+        ReplaceByRename(path, file, bytes)) {
         return;
     }
     RewriteInPlace(path, file, bytes);

@@ -4,16 +4,19 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_page.h"
 #include "errors.h"
+#include "file_access.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "module1.h"
@@ -98,7 +101,15 @@ TEST_F(MountFaultTest, ResetRewritesAMountedFileInPlace) {
     WriteBytes(hosts, "");
     mounts_.Bind(outside, hosts);
 
+    // The mount point is known before anything is written: the new text is written once, in
+    // place, never first beside the file for a rename that cannot replace it.
+    std::vector<std::string> reached;
+    SetFaultPointHookForTesting(
+        [&reached](std::string_view point) { reached.emplace_back(point); });
     ResetHostsFile(StockHostsText(), U16(hosts));
+    SetFaultPointHookForTesting(nullptr);
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), "temp-file-written"), 0);
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), "rewritten"), 1);
     WriteTextFile(u"1.2.3.4\tabc.test", U16(hosts), true);
 
     const std::string expected = ToUtf8(StockHostsText()) + "\n1.2.3.4\tabc.test\n";
