@@ -61,7 +61,7 @@ struct AddRequest {
 };
 
 struct ResetRequest {
-    std::string text;  // written as it is, followed by CR LF
+    std::string text;  // written as it is, followed by the line break (LineBreak)
     bool operator==(const ResetRequest&) const = default;
 };
 
