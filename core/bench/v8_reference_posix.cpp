@@ -28,8 +28,8 @@ V8Time TimeWithV8(std::u16string_view pattern, std::u16string_view text, int lim
     testsupport::WriteBytes(patternFile, ToUtf8(pattern));
     testsupport::WriteBytes(textFile, ToUtf8(text));
     const std::string command = "timeout --kill-after=5 " + std::to_string(limitSeconds) +
-                                " node '" TORVANE_V8_SCRIPT "' '" + patternFile + "' '" +
-                                textFile + "' 2>/dev/null";
+                                " node '" TORVANE_V8_SCRIPT "' '" + patternFile + "' '" + textFile +
+                                "' 2>/dev/null";
     FILE* out = ::popen(command.c_str(), "r");
     if (out == nullptr) {
         return {std::nullopt, "node did not start"};
