@@ -102,4 +102,10 @@ void RefuseOverOlderCopy(std::u16string_view path, std::u16string_view kept,
     ThrowRefusal(path, why, reason);
 }
 
+void RefuseForeignKeptCopy(std::u16string_view path, std::u16string_view kept) {
+    std::u16string why(kept);
+    why += u"不是本程序保存的副本，为安全起见不使用它";
+    ThrowRefusal(path, why, std::make_error_code(std::errc::permission_denied));
+}
+
 }  // namespace torvane

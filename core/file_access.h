@@ -30,6 +30,10 @@ enum class FileStep { Open, Lock, Write, Close };
 [[noreturn]] void RefuseOverOlderCopy(std::u16string_view path, std::u16string_view kept,
                                       std::error_code reason);
 
+// Throws WriteError for a kept copy (`kept` names it) that the program could not have made
+// itself, and so will not read.
+[[noreturn]] void RefuseForeignKeptCopy(std::u16string_view path, std::u16string_view kept);
+
 // Throws ReadError for a file that could not be opened or read.
 [[noreturn]] void ThrowReadError(std::u16string_view path, std::error_code reason);
 

@@ -140,9 +140,7 @@ std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFo
     }
     // A second name would let whoever made it show us any file of ours as the old content.
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
-        std::u16string why = KeptCopyShown(where);
-        why += u"不是本程序保存的副本，为安全起见不使用它";
-        ThrowRefusal(path, why, ErrorOf(std::errc::permission_denied));
+        RefuseForeignKeptCopy(path, KeptCopyShown(where));
     }
     std::string content;
     if (const auto error = ReadAll(copy.get(), content)) {
