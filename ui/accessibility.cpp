@@ -4,10 +4,12 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLatin1StringView>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
 #include "frm_main.h"
+#include "line_edit_accessible.h"
 #include "link_label.h"
 
 namespace torvane {
@@ -57,6 +59,10 @@ class LinkLabelAccessible : public QAccessibleWidget {
     LinkLabel* Link() const { return static_cast<LinkLabel*>(widget()); }
 };
 
+// Decided once, before the factory answers for line edits: where Qt's own interface answers
+// whole runs, its interface stays.
+bool mendLineEdits = false;
+
 bool IsClass(const QString& className, const QMetaObject& metaObject) {
     return className == QLatin1StringView(metaObject.className());
 }
@@ -74,6 +80,11 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
             return new QAccessibleWidget(window, QAccessible::Window);
         }
     }
+    if (mendLineEdits && IsClass(className, QLineEdit::staticMetaObject)) {
+        if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
+            return new LineEditAccessible(lineEdit);
+        }
+    }
     return nullptr;
 }
 
@@ -81,6 +92,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
+        mendLineEdits = QtAnswersEmptyAttributeRuns();
         QAccessible::installFactory(Factory);
         return true;
     }();
