@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 #include <QLatin1StringView>
 #include <QLineEdit>
 #include <QString>
@@ -60,8 +61,21 @@ class LinkLabelAccessible : public QAccessibleWidget {
 };
 
 // Decided once, before the factory answers for line edits: where Qt's own interface answers
-// whole runs, its interface stays.
+// whole runs, its interface stays, but for a field that a caption names (caption_names.h).
 bool mendLineEdits = false;
+
+bool NamedByCaptionOnly(const QLineEdit* lineEdit) {
+    if (!lineEdit->accessibleName().isEmpty() || lineEdit->parentWidget() == nullptr) {
+        return false;
+    }
+    for (const QLabel* label :
+         lineEdit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == lineEdit) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool IsClass(const QString& className, const QMetaObject& metaObject) {
     return className == QLatin1StringView(metaObject.className());
@@ -80,8 +94,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
             return new QAccessibleWidget(window, QAccessible::Window);
         }
     }
-    if (mendLineEdits && IsClass(className, QLineEdit::staticMetaObject)) {
-        if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
+    if (IsClass(className, QLineEdit::staticMetaObject)) {
+        auto* lineEdit = qobject_cast<QLineEdit*>(object);
+        if (lineEdit != nullptr && (mendLineEdits || NamedByCaptionOnly(lineEdit))) {
             return new LineEditAccessible(lineEdit);
         }
     }

@@ -6,9 +6,10 @@ namespace torvane {
 // a window (a plain top-level widget is an unnamed pane to it), and a LinkLabel is a link named
 // by its text with one action, press (Qt's labels are static text without an action). Qt
 // offers press as "Press" over AT-SPI and as the Invoke pattern over UI Automation. Where
-// Qt answers a line edit's attribute runs as empty ranges, a line edit is Qt's line edit with
-// one run over its whole text (line_edit_accessible.h), so that Orca reads a filled field
-// whole. Installs once; later calls do nothing.
+// Qt answers a line edit's attribute runs as empty ranges, and for a field that only its
+// caption names, a line edit is a LineEditAccessible (line_edit_accessible.h): Orca reads a
+// filled field whole, and an unnamed field is not named by its caption's spelling.
+// Installs once; later calls do nothing.
 void InstallAccessibleInterfaces();
 
 }  // namespace torvane

@@ -1,7 +1,9 @@
 #include "line_edit_accessible.h"
 
 #include <QAccessible>
+#include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLatin1StringView>
 #include <QLineEdit>
 #include <QPoint>
@@ -40,6 +42,12 @@ bool LineEditAccessible::ShowsText() const {
 }
 
 QString LineEditAccessible::text(QAccessible::Text kind) const {
+    // Qt names a field that has no name by its caption's text, as spelled for the eye. A
+    // screen reader reads the caption for the field itself (labelled-by), by the caption's own
+    // accessible name.
+    if (kind == QAccessible::Name) {
+        return widget()->accessibleName();
+    }
     QString text;
     if (kind == QAccessible::Value) {
         if (ShowsText()) {
@@ -171,16 +179,18 @@ int LineEditAccessible::characterCount() const {
     return static_cast<int>(LineEdit()->text().size());
 }
 
-// As Qt places a character: at its advance from the start of the text, at the top margin,
-// as high as a line of the field's font.
+// As Qt places a character: at its advance from the start of the text (cut to whole pixels),
+// at the top margin, as high as a line of the field's font.
 QRect LineEditAccessible::characterRect(int offset) const {
     const QString character = text(offset, offset + 1);
     if (character.isEmpty()) {
         return QRect();
     }
-    const QFontMetrics metrics(LineEdit()->font());
-    QRect rect(metrics.horizontalAdvance(LineEdit()->text().left(offset)),
-               LineEdit()->textMargins().top(), metrics.horizontalAdvance(character),
+    const QFont font = LineEdit()->font();
+    const QFontMetrics metrics(font);
+    const auto x =
+        static_cast<int>(QFontMetricsF(font).horizontalAdvance(LineEdit()->text().left(offset)));
+    QRect rect(x, LineEdit()->textMargins().top(), metrics.horizontalAdvance(character),
                metrics.height());
     rect.moveTo(LineEdit()->mapToGlobal(rect.topLeft()));
     return rect;

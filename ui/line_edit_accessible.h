@@ -16,9 +16,10 @@ namespace torvane {
 bool QtAnswersEmptyAttributeRuns();
 
 // A line edit as Qt presents it (the same texts, states, offsets, boundaries, selections and
-// edits), but for its attribute runs: the text has no attributes, so one run covers all of it.
-// Qt's interface is not public to derive from, so this one answers through QLineEdit's public
-// API what Qt's answers.
+// edits), but for two things: the text has no attributes, so one run covers all of it; and a
+// field without an accessible name of its own has none, where Qt would take its caption's
+// text. Qt's interface is not public to derive from, so this one answers through QLineEdit's
+// public API what Qt's answers.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
