@@ -8,7 +8,9 @@
 # utterance with the language that it was given to a file, so no sound device is needed. Orca
 # turns the session's accessibility on, and Qt joins the bus for it. Then the test presses keys
 # as a user does and compares what Orca said with a table: each stop of Tab, Orca's flat review
-# of the fields' line, a filled field entered again and its "where am I".
+# of the fields' line, a filled field entered again and its "where am I"; every utterance in
+# en-us, whatever the program says of its language. Then Orca starts again in a Chinese
+# session and says a filled field in zh-cn.
 #
 # Usage: window_orca_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Exit status: 0 passed, 1 failed, 77 cannot run here (1 when
@@ -113,6 +115,7 @@ export SPEECHD_ADDRESS="unix_socket:$tmp/runtime/speechd.sock"
 
 # --- What was said ------------------------------------------------------------------------------
 mark=0
+language=en-us
 said_lines() { tail -n "+$((mark + 1))" "$speech"; }
 said() { said_lines | cut -f 2- | grep -qxF "$1"; }
 # Waits until Orca has said nothing for a second (it echoes each key typed), 10 s at most.
@@ -129,8 +132,8 @@ type_text() {
 }
 
 # Presses KEYS and waits until Orca has said each of the texts that follow them, then a moment
-# more for what it says after; checks each text and that all of it went out as en-us. Without
-# KEYS, what was said since the last mark.
+# more for what it says after; checks each text and that all of it went out in $language.
+# Without KEYS, what was said since the last mark.
 # Usage: hear "what" KEYS... -- TEXT...
 hear() {
     local what="$1" keys=() text
@@ -152,7 +155,7 @@ hear() {
     for text in "$@"; do
         check "$what: Orca says '$text'" said "$text"
     done
-    check "$what: all of it in en-us" test -z "$(said_lines | cut -f 1 | grep -vx en-us)"
+    check "$what: all of it in $language" test -z "$(said_lines | cut -f 1 | grep -vx "$language")"
 }
 
 # --- Orca, then the window ----------------------------------------------------------------------
@@ -189,8 +192,21 @@ hear "where am I in it" KP_Enter -- "域名 text." "bad domain selected."
 hear "Tab into the filled address" Tab -- "IP地址 text." "1.2.3.4 selected."
 hear "flat review of the filled fields' line" KP_Up -- "域名 bad domain IP地址 1.2.3.4"
 
+screenshot "$tmp/orca-e2e.png"
+
+# A Chinese session: Orca speaks its own words in Chinese, and everything in zh-cn.
+localedef -i zh_CN -f UTF-8 "$tmp/locale/zh_CN.UTF-8" >>"$tmp/localedef.log" 2>&1 ||
+    give_up "compile the locale zh_CN.UTF-8 (see $tmp/localedef.log)"
+language=zh-cn
+mark="$(wc -l <"$speech")"
+LANG=zh_CN.UTF-8 orca --replace --debug-file="$tmp/orca-debug-zh.out" >"$tmp/orca-zh.log" 2>&1 &
+started_pids+=("$!")
+poll_seconds=30 wait_for said "屏幕阅读器启用。" ||
+    give_up "Orca starts again in Chinese (see $tmp/orca-zh.log)"
+hear "Chinese session: Shift+Tab into the filled domain" shift+Tab -- "域名 文本." \
+    "bad domain 已选中."
+
 check "Orca never says a caption as it is spelled ('域  名:')" \
     test -z "$(grep -F -e '域  名' -e 'IP地址:' "$speech")"
-screenshot "$tmp/orca-e2e.png"
 
 ((failures == 0))
