@@ -82,8 +82,8 @@ void FrmMainAccessibilityTest::windowIsAWindowNamedByItsTitle() {
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Torvane"));
 }
 
-// As a screen reader user hears the window: every stop of Tab has a name and a role, and no
-// caption gives an access key.
+// As a screen reader user hears the window: every stop of Tab has a role and is said by a name
+// (its own, or its caption's), and no caption gives an access key.
 void FrmMainAccessibilityTest::tabWalksNamedControls() {
     struct Stop {
         const char* control;

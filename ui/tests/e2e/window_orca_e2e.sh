@@ -97,6 +97,7 @@ DefaultModule recorder
 AddModule "recorder" "sd_generic" "recorder.conf"
 EOF
 {
+    # shellcheck disable=SC2016 # $LANGUAGE and $DATA are sd_generic's to fill in
     printf 'GenericExecuteSynth "%s '\''$LANGUAGE'\'' '\''$DATA'\''"\n' "$tmp/record-speech"
     printf 'GenericMaxChunkLength 100000\nGenericDelimiters "`"\n'
     printf 'AddVoice "en" "MALE1" "en"\nAddVoice "zh" "MALE1" "zh"\n'
@@ -179,7 +180,7 @@ hear "Tab to 关闭" Tab -- "关闭 push button."
 hear "Tab to 增加域名" Tab -- "增加域名 push button."
 hear "Tab to 初始化解析" Tab -- "初始化解析 push button."
 hear "Tab to the unseen field" Tab -- "初始化解析写入的hosts文本 text." \
-    "点击“初始化解析”时,这段文字将写入hosts文件,替换其全部内容."
+    '点击“初始化解析”时,这段文字将写入hosts文件,替换其全部内容.'
 hear "Tab to 使用帮助" Tab -- "使用帮助 push button."
 hear "Tab back to the domain" Tab -- "域名 text."
 
