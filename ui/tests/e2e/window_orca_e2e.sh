@@ -8,9 +8,9 @@
 # utterance with the language that it was given to a file, so no sound device is needed. Orca
 # turns the session's accessibility on, and Qt joins the bus for it. Then the test presses keys
 # as a user does and compares what Orca said with a table: each stop of Tab, Orca's flat review
-# of the fields' line, a filled field entered again and its "where am I"; every utterance in
-# en-us, whatever the program says of its language. Then Orca starts again in a Chinese
-# session and says a filled field in zh-cn.
+# of the fields' line, a filled field entered again and its "where am I", the message box that
+# Space on 增加域名 shows; every utterance in en-us, whatever the program says of its language.
+# Then Orca starts again in a Chinese session and says a filled field in zh-cn.
 #
 # Usage: window_orca_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Exit status: 0 passed, 1 failed, 77 cannot run here (1 when
@@ -192,6 +192,10 @@ hear "Shift+Tab into the filled domain" shift+Tab -- "域名 text." "bad domain 
 hear "where am I in it" KP_Enter -- "域名 text." "bad domain selected."
 hear "Tab into the filled address" Tab -- "IP地址 text." "1.2.3.4 selected."
 hear "flat review of the filled fields' line" KP_Up -- "域名 bad domain IP地址 1.2.3.4"
+hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 push button."
+hear "Space presses it: the domain is refused" space -- "alert Velquist." "填写域名不正确!" \
+    "OK push button."
+hear "Return closes the box" Return -- "增加域名 push button."
 
 screenshot "$tmp/orca-e2e.png"
 
@@ -204,8 +208,8 @@ LANG=zh_CN.UTF-8 orca --replace --debug-file="$tmp/orca-debug-zh.out" >"$tmp/orc
 started_pids+=("$!")
 poll_seconds=30 wait_for said "屏幕阅读器启用。" ||
     give_up "Orca starts again in Chinese (see $tmp/orca-zh.log)"
-hear "Chinese session: Shift+Tab into the filled domain" shift+Tab -- "域名 文本." \
-    "bad domain 已选中."
+hear "Chinese session: Shift+Tab back into the filled domain" shift+Tab shift+Tab shift+Tab -- \
+    "域名 文本." "bad domain 已选中."
 
 check "Orca never says a caption as it is spelled ('域  名:')" \
     test -z "$(grep -F -e '域  名' -e 'IP地址:' "$speech")"
