@@ -10,7 +10,7 @@
 # as a user does and compares what Orca said with a table: each stop of Tab, Orca's flat review
 # of the fields' line, a filled field entered again and its "where am I", the message box that
 # Space on 增加域名 shows; every utterance in en-us, whatever the program says of its language.
-# Then Orca starts again in a Chinese session and says a filled field in zh-cn.
+# Then Orca starts again in Chinese, as in a Chinese session, and says a filled field in zh-cn.
 #
 # Usage: window_orca_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Exit status: 0 passed, 1 failed, 77 cannot run here (1 when
@@ -199,7 +199,8 @@ hear "Return closes the box" Return -- "增加域名 push button."
 
 screenshot "$tmp/orca-e2e.png"
 
-# A Chinese session: Orca speaks its own words in Chinese, and everything in zh-cn.
+# Orca started again in a Chinese session's language: its own words are Chinese, and all that
+# it says goes out in zh-cn. Its voice follows the session, not the program.
 localedef -i zh_CN -f UTF-8 "$tmp/locale/zh_CN.UTF-8" >>"$tmp/localedef.log" 2>&1 ||
     give_up "compile the locale zh_CN.UTF-8 (see $tmp/localedef.log)"
 language=zh-cn
