@@ -3,11 +3,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 #include <QLatin1StringView>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
 #include "frm_main.h"
+#include "line_edit_accessible.h"
 #include "link_label.h"
 
 namespace torvane {
@@ -57,6 +60,23 @@ class LinkLabelAccessible : public QAccessibleWidget {
     LinkLabel* Link() const { return static_cast<LinkLabel*>(widget()); }
 };
 
+// Decided once, before the factory answers for line edits: where Qt's own interface answers
+// whole runs, its interface stays, but for a field that a caption names (caption_names.h).
+bool mendLineEdits = false;
+
+bool NamedByCaptionOnly(const QLineEdit* lineEdit) {
+    if (!lineEdit->accessibleName().isEmpty() || lineEdit->parentWidget() == nullptr) {
+        return false;
+    }
+    for (const QLabel* label :
+         lineEdit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == lineEdit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsClass(const QString& className, const QMetaObject& metaObject) {
     return className == QLatin1StringView(metaObject.className());
 }
@@ -74,6 +94,12 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
             return new QAccessibleWidget(window, QAccessible::Window);
         }
     }
+    if (IsClass(className, QLineEdit::staticMetaObject)) {
+        auto* lineEdit = qobject_cast<QLineEdit*>(object);
+        if (lineEdit != nullptr && (mendLineEdits || NamedByCaptionOnly(lineEdit))) {
+            return new LineEditAccessible(lineEdit);
+        }
+    }
     return nullptr;
 }
 
@@ -81,6 +107,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
+        mendLineEdits = QtAnswersEmptyAttributeRuns();
         QAccessible::installFactory(Factory);
         return true;
     }();

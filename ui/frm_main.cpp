@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "accessibility.h"
+#include "caption_names.h"
 #include "code_page.h"
 #include "errors.h"
 #include "hosts_constants.h"
@@ -152,11 +153,8 @@ void frmMain::CreateControls() {
         NewLabel(Frame1, "Label1(1)", QStringLiteral("IP地址:"), TwipsRect(3720, 300, 630, 180));
     Text1 = NewField(Frame1, "Text1", TwipsRect(960, 240, 2500, 315));
     Text2 = NewField(Frame1, "Text2", TwipsRect(4440, 240, 2500, 315));
-    // The captions space and colon the words for the eye; a screen reader says the words.
-    Label1[0]->setBuddy(Text1);
-    Label1[1]->setBuddy(Text2);
-    Text1->setAccessibleName(QStringLiteral("域名"));
-    Text2->setAccessibleName(QStringLiteral("IP地址"));
+    NameByCaption(Label1[0], Text1, QStringLiteral("域名"));
+    NameByCaption(Label1[1], Text2, QStringLiteral("IP地址"));
     Command3 =
         NewButton(Frame1, "Command3", QStringLiteral("关闭"), TwipsRect(5595, 720, 1215, 375));
     Command2 =

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 
 #include "frm_main.h"
 #include "qt_platform.h"
@@ -11,6 +12,11 @@ int main(int argc, char* argv[]) {
     platform.Release();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/globe.png")));
     torvane::LoadQtTranslations(application);
+    // The window's own words are Simplified Chinese whatever the desktop's language (Qt's
+    // were chosen for the desktop's language above). Qt tells a screen reader the program's
+    // locale (AT-SPI's GetLocale) from the default one; it has no way to tell the language of
+    // a control's name.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     torvane::frmMain window;
     window.show();

@@ -1,7 +1,8 @@
 // What a screen reader is told about the window, through Qt's accessibility interfaces: the
-// names and roles that Tab walks through, the labels of the fields, the unseen field, the site
-// link and its press action, and the message boxes.
+// names and roles that Tab walks through, the labels of the fields and the text runs of what
+// they hold, the unseen field, the site link and its press action, and the message boxes.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,20 @@ bool HasRelation(QAccessibleInterface* from, QAccessible::Relation relation, QOb
     return false;
 }
 
+// What a screen reader says for a control: its own name, else its labels' names (a field that
+// its caption names over AT-SPI has no name of its own; caption_names.h).
+QString SpokenName(QAccessibleInterface* accessible) {
+    QString name = accessible->text(QAccessible::Name);
+    if (name.isEmpty()) {
+        QStringList labels;
+        for (const auto& [label, kind] : accessible->relations(QAccessible::Label)) {
+            labels.append(label->text(QAccessible::Name));
+        }
+        name = labels.join(u' ');
+    }
+    return name;
+}
+
 const QString UnseenFieldName = QStringLiteral("初始化解析写入的hosts文本");
 
 }  // namespace
@@ -51,6 +66,8 @@ class FrmMainAccessibilityTest : public torvane::testsupport::WindowFixture {
     void tabWalksNamedControls();
     void fieldsAreLabelledByTheirLabels_data();
     void fieldsAreLabelledByTheirLabels();
+    void fieldTextIsOneRunOverAllOfIt_data();
+    void fieldTextIsOneRunOverAllOfIt();
     void unseenFieldSaysWhatResetWrites();
     void linkIsALinkWhosePressOpensTheSite();
     void linkOffersNoActionWhileWindowTakesNoInput();
@@ -65,8 +82,8 @@ void FrmMainAccessibilityTest::windowIsAWindowNamedByItsTitle() {
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Torvane"));
 }
 
-// As a screen reader user hears the window: every stop of Tab has a name and a role, and no
-// caption gives an access key.
+// As a screen reader user hears the window: every stop of Tab has a role and is said by a name
+// (its own, or its caption's), and no caption gives an access key.
 void FrmMainAccessibilityTest::tabWalksNamedControls() {
     struct Stop {
         const char* control;
@@ -90,7 +107,7 @@ void FrmMainAccessibilityTest::tabWalksNamedControls() {
         QAccessibleInterface* accessible = AccessibleOf(focused);
         QVERIFY(accessible != nullptr);
         QCOMPARE(accessible->role(), stop.role);
-        QCOMPARE(accessible->text(QAccessible::Name), stop.name);
+        QCOMPARE(SpokenName(accessible), stop.name);
         QVERIFY2(accessible->state().focused, stop.control);
         QVERIFY2(accessible->text(QAccessible::Accelerator).isEmpty(), stop.control);
         QTest::keyClick(focused, Qt::Key_Tab);
@@ -100,13 +117,19 @@ void FrmMainAccessibilityTest::tabWalksNamedControls() {
 void FrmMainAccessibilityTest::fieldsAreLabelledByTheirLabels_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
-    QTest::newRow("域名") << QStringLiteral("Label1(0)") << QStringLiteral("Text1");
-    QTest::newRow("IP地址") << QStringLiteral("Label1(1)") << QStringLiteral("Text2");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("域名") << QStringLiteral("Label1(0)") << QStringLiteral("Text1")
+                          << QStringLiteral("域名");
+    QTest::newRow("IP地址") << QStringLiteral("Label1(1)") << QStringLiteral("Text2")
+                            << QStringLiteral("IP地址");
 }
 
+// The caption is said by its words, not as it is spelled for the eye ("域  名:"), and the
+// field is named by them once: by its own name (UI Automation) or by the caption (AT-SPI).
 void FrmMainAccessibilityTest::fieldsAreLabelledByTheirLabels() {
     QFETCH(QString, label);
     QFETCH(QString, field);
+    QFETCH(QString, words);
     auto* caption = Find<QLabel>(qPrintable(label));
     auto* input = Find<QLineEdit>(qPrintable(field));
     QCOMPARE(caption->buddy(), input);
@@ -117,6 +140,43 @@ void FrmMainAccessibilityTest::fieldsAreLabelledByTheirLabels() {
     QVERIFY(HasRelation(inputAccessible, QAccessible::Label, caption));
     QVERIFY(HasRelation(captionAccessible, QAccessible::Labelled, input));
     QCOMPARE(captionAccessible->role(), QAccessible::StaticText);
+    QCOMPARE(captionAccessible->text(QAccessible::Name), words);
+    const QString ownName = inputAccessible->text(QAccessible::Name);
+    QVERIFY2(ownName == words || ownName.isEmpty(), qPrintable(ownName));
+    QCOMPARE(SpokenName(inputAccessible), words);
+}
+
+void FrmMainAccessibilityTest::fieldTextIsOneRunOverAllOfIt_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("domain") << QStringLiteral("Text1") << QStringLiteral("bad domain");
+    QTest::newRow("address") << QStringLiteral("Text2") << QStringLiteral("1.2.3.4");
+    QTest::newRow("one character") << QStringLiteral("Text1") << QStringLiteral("x");
+    QTest::newRow("Chinese domain") << QStringLiteral("Text1") << QStringLiteral("中文.测试");
+}
+
+// Orca walks a text's attribute runs from offset 0, each run from the end of the one before,
+// and reads the text that the runs cover: every run must hold its offset, up to the end.
+void FrmMainAccessibilityTest::fieldTextIsOneRunOverAllOfIt() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    auto* input = Find<QLineEdit>(qPrintable(field));
+    input->setText(typed);  // QTest types Latin-1 only
+    QAccessibleTextInterface* text = AccessibleOf(input)->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), typed.size());
+
+    int covered = 0;
+    for (int offset = 0; offset < text->characterCount(); offset = std::max(covered, offset + 1)) {
+        int start = -1;
+        int end = -1;
+        text->attributes(offset, &start, &end);
+        QVERIFY2(start <= offset && offset < end,
+                 qPrintable(QStringLiteral("run (%1, %2) at %3").arg(start).arg(end).arg(offset)));
+        covered = end;
+    }
+    QCOMPARE(covered, typed.size());
+    QCOMPARE(text->text(0, covered), typed);
 }
 
 void FrmMainAccessibilityTest::unseenFieldSaysWhatResetWrites() {

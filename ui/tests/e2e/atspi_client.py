@@ -6,8 +6,15 @@ Usage: atspi_client.py COMMAND PID [ARG...]
   wait-app PID SECONDS          waits until the process PID is on the bus with a window.
   tree PID                      prints the tree: role, name, description, states, actions.
   window PID                    prints the role and name of the process's first window.
-  focused PID                   prints role, name and description of the focused object.
-  labels PID NAME               prints the names of the labels of the object named NAME.
+  focused PID                   prints role, spoken name, description and own name of the
+                                focused object.
+  labels PID NAME               prints the names of the labels of the focusable object whose
+                                spoken name is NAME.
+  locale PID                    prints the application's locale (LC_MESSAGES) and the focused
+                                object's own locale, or the error that asking for it gave.
+  attributes PID                prints the attribute runs of the focused object's text as a
+                                screen reader walks them: start, end, attributes; a line each.
+The spoken name of an object is its name, or else its labels' names, as a screen reader says.
   actions PID ROLE NAME         prints the actions of the object with ROLE and NAME.
   act PID ROLE NAME ACTION      does ACTION on it.
   act-and-await-alert PID ROLE NAME ACTION SECONDS
@@ -26,10 +33,13 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 # The action calls of libatspi 2.46 are marked deprecated in favour of ones it does not have yet.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+
+LOCALE_TYPE_MESSAGES = 5  # AT-SPI's LocaleType for the language of messages
 
 
 def fail(message):
@@ -94,6 +104,49 @@ def labels_of(node):
             for i in range(relation.get_n_targets()):
                 names.append(relation.get_target(i).get_name())
     return names
+
+
+def spoken_name(node):
+    return node.get_name() or " ".join(labels_of(node))
+
+
+def attribute_runs(node):
+    text = node.get_text_iface()
+    if text is None:
+        fail(f"'{spoken_name(node)}' has no text")
+    runs = []
+    offset, count = 0, Atspi.Text.get_character_count(text)
+    while offset < count:
+        attributes, start, end = Atspi.Text.get_attribute_run(text, offset, False)
+        pairs = ";".join(f"{k}:{v}" for k, v in sorted(attributes.items()))
+        runs.append(f"{start}\t{end}\t{pairs}")
+        offset = max(end, offset + 1)
+    return runs
+
+
+def locale_of(pid, node):
+    """The application's locale (Application.GetLocale, which libatspi does not wrap) and the
+    object's own (the Accessible interface's Locale property), or the error for each."""
+    app = require_application(pid)
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), 0, -1).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    calls = [(app.path, "org.a11y.atspi.Application", "GetLocale",
+              GLib.Variant("(u)", (LOCALE_TYPE_MESSAGES,))),
+             (node.path, "org.freedesktop.DBus.Properties", "Get",
+              GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Locale")))]
+    answers = []
+    for path, interface, method, arguments in calls:
+        try:
+            reply = bus.call_sync(app.app.bus_name, path, interface, method, arguments, None, 0,
+                                  5000)
+            answers.append(str(reply.unpack()[0]))
+        except GLib.Error as error:
+            answers.append(f"error: {error.message}")
+    return answers
 
 
 def wait_app(pid, seconds):
@@ -187,10 +240,15 @@ def main(argv):
         print(f"{window.get_role_name()}\t{window.get_name()}")
     elif command == "focused":
         node = focused(pid)
-        print(f"{node.get_role_name()}\t{node.get_name()}\t{node.get_description()}")
+        print(f"{node.get_role_name()}\t{spoken_name(node)}\t{node.get_description()}\t"
+              f"{node.get_name()}")
+    elif command == "locale":
+        print("\t".join(locale_of(pid, focused(pid))))
+    elif command == "attributes":
+        print("\n".join(attribute_runs(focused(pid))))
     elif command == "labels":
         for node in walk(require_application(pid)):
-            if node.get_name() == args[0] and "focusable" in states(node):
+            if spoken_name(node) == args[0] and "focusable" in states(node):
                 print("\n".join(labels_of(node)))
                 return
         fail(f"no focusable object named '{args[0]}'")

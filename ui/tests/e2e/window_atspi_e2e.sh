@@ -4,7 +4,8 @@
 # Runs the window under Xvfb and openbox with a private D-Bus session bus and accessibility bus,
 # inside a private mount namespace with a temporary file bind-mounted over /etc/hosts, and reads
 # it with an AT-SPI client (atspi_client.py) as Orca would: the window's role and name; at every
-# stop of Tab, the focused control's role and name; the labels of the two fields; the site link's
+# stop of Tab, the focused control's role and name; the labels of the two fields and the
+# program's locale; the site link's
 # role and its press action, which has a stand-in xdg-open record the address; and the message box
 # of an add, pressed through the button's action, activated as an alert that holds its text.
 #
@@ -128,8 +129,19 @@ description="$(atspi focused | cut -f 3)"
 check "the unseen field says that 初始化解析 writes it into the hosts file ('$description')" \
     grep -q '初始化解析.*hosts' <<<"$description"
 
-check "the domain field is labelled by '域  名:'" test "$(atspi labels 域名)" == "域  名:"
-check "the address field is labelled by 'IP地址:'" test "$(atspi labels IP地址)" == "IP地址:"
+# A caption names its field by its words, not by its spelling for the eye ("域  名:"), and the
+# field has no name of its own that a screen reader would read a second time.
+check "the domain field is labelled by its caption, named '域名'" test "$(atspi labels 域名)" == 域名
+check "the address field is labelled by its caption, named 'IP地址'" \
+    test "$(atspi labels IP地址)" == IP地址
+xdotool key --clearmodifiers Tab Tab
+wait_for focused_is "text${tab}域名"
+own_name="$(atspi focused | cut -f 4)"
+check "the domain field has no name of its own (got '$own_name')" test -z "$own_name"
+# The window's words are Chinese in any session: the program's locale says so (AT-SPI's
+# GetLocale). Qt's bridge has no locale of an object's own.
+locales="$(atspi locale)"
+check "the program's locale is zh_CN (got '${locales/$tab/ | }')" test "${locales%%"$tab"*}" == zh_CN
 
 # --- The site link ------------------------------------------------------------------------------
 link_actions="$(atspi actions link 站长常用工具)"
@@ -143,8 +155,6 @@ check "pressing the link runs xdg-open with $expected_site_url (got '$(cat "$rec
 
 # --- A message box ------------------------------------------------------------------------------
 # Typed as a user does, into the fields that Tab reaches; the button pressed through its action.
-xdotool key --clearmodifiers Tab Tab
-wait_for focused_is "text${tab}域名"
 xdotool type --delay 30 abc.test
 xdotool key --clearmodifiers Tab
 wait_for focused_is "text${tab}IP地址"
