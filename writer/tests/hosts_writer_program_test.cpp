@@ -520,7 +520,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"NonAsciiDomain", "\xE4\xB8\xAD\xE6\x96\x87.com", "127.0.0.1"},
                       AddCase{"AddressInvalid", "abcd.com", "256.0.0.1"},
                       AddCase{"AddressWithTab", "abcd.com", "127.0.0.1\tx"},
-                      AddCase{"Accepted", "www.abcd.com", "10.1.2.3"}),
+                      AddCase{"Accepted", "www.abcd.com", "10.1.2.3"},
+                      AddCase{"NameOnAnEarlierLine", "KEEP.test", "10.1.2.3"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(WriterProgramTest, ResetWritesTheTextAsGivenAndALineBreak) {
@@ -583,6 +584,16 @@ TEST_F(WriterProgramTest, RemoveTakesOnlyTheNameOut) {
     EXPECT_EQ(AnswerOf(run),
               (WriterAnswer{AnswerKind::Message, ToUtf8(MappingRemovedMessage), {}}));
     EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n");
+}
+
+// The resolver takes the first line: the writer's add takes the name off the earlier line of
+// another address, so that the new one counts.
+TEST_F(WriterProgramTest, AddTakesTheNameOffAnEarlierLine) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts + "10.0.0.2 a.test keep.test # two\r\n"));
+    const WriterRun run = RunWriter(EncodeRequest(AddRequest{"keep.test", "10.0.0.3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(MappingAddedMessage), {}}));
+    EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n10.0.0.3\tkeep.test\n");
 }
 
 TEST_F(WriterProgramTest, RestoreWithNothingKeptIsAnErrorAndWritesNothing) {
