@@ -85,10 +85,11 @@ fresh_hosts() {
 then_do() { printf '%s\n' "$1" >"$fake/then"; }
 answering() { then_do "printf '%s' '$1'"; }
 
-# as_user PROGRAM ARGS...: sets status, out and err.
+# as_user PROGRAM ARGS...: sets status, out and err. The program starts in the scratch folder:
+# the build folder, the test's working folder, may be closed to the test user.
+set_run_as "$test_uid" "$test_uid" "$scratch"
 as_user() {
-    setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups \
-        env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8 "$@" \
+    "${run_as[@]}" env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8 "$@" \
         >"$scratch/out" 2>"$scratch/err" </dev/null
     status=$?
     out=$(cat "$scratch/out")
