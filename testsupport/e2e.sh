@@ -113,9 +113,12 @@
 #
 # Ending what the test started
 #   stop_started_processes kills every process in started_pids, then waits for each.
-#   set_run_as UID GID     sets the array run_as to the prefix that runs a command as UID:GID
-#                          without supplementary groups (setpriv) when the script runs as root,
-#                          and empties it otherwise; cannot_run when setpriv is missing.
+#   set_run_as UID GID FOLDER
+#                          sets the array run_as to the prefix that runs a command in FOLDER, a
+#                          folder of the test's own that UID may enter, and as UID:GID without
+#                          supplementary groups (setpriv) when the script runs as root;
+#                          cannot_run when setpriv is missing. The caller's working folder (the
+#                          checkout's) may be closed to UID, and Wine says so on standard error.
 #   stop_wine [RUNNER...]  ends the Wine server of a prefix with all its processes
 #                          (wineserver -k) and waits until it has gone (wineserver -w), 20 s at
 #                          most each. RUNNER is the command that sets the user and environment of
@@ -367,6 +370,7 @@ set_run_as() {
         command -v setpriv >/dev/null || cannot_run "'setpriv' is not installed"
         run_as=(setpriv --reuid="$1" --regid="$2" --clear-groups)
     fi
+    run_as+=(env --chdir="${3:?set_run_as: no folder}")
 }
 
 stop_wine() {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace torvane::testsupport {
 
 namespace {
@@ -42,6 +44,8 @@ LockHolder::LockHolder(const std::string& path, LockKind kind) {
     if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) {
         return;
     }
+    // The holder works in the file's folder, not in the test's, which may be closed to nobody.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
     pid_ = ::fork();
     if (pid_ == 0) {
         ::close(ready[0]);
@@ -50,6 +54,9 @@ LockHolder::LockHolder(const std::string& path, LockKind kind) {
             (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
              ::setresuid(Nobody, Nobody, Nobody) != 0)) {
             ::_exit(3);
+        }
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            ::_exit(5);
         }
         const int fd = ::open(path.c_str(), O_RDONLY);
         if (fd < 0 || !Lock(fd, kind) || ::write(ready[1], "x", 1) != 1) {

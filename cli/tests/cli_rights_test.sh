@@ -94,8 +94,10 @@ fresh_hosts() {
 then_do() { printf '%s\n' "$1" >"$fake/then"; }
 answering() { then_do "printf '%s' '$1'"; }
 
-user_env=(setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups
-    env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8)
+# The program runs as the test user and starts in the scratch folder: the build folder, the
+# test's working folder, may be closed to the test user.
+set_run_as "$test_uid" "$test_uid" "$scratch"
+user_env=("${run_as[@]}" env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8)
 
 # as_user PROGRAM ARGS...: without a controlling terminal; sets status, out and err.
 as_user() {

@@ -81,13 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(param.param) == Operation::Add ? "Add" : "Reset");
     });
 
-// Runs body in a child process without root rights (as nobody when we are root) and returns
-// its exit status.
-int RunUnprivileged(const std::function<int()>& body) {
+// Runs body in a child process without root rights (as nobody when we are root), in the test's
+// folder rather than the build's, which may be closed to nobody; returns its exit status.
+int RunUnprivileged(const TempFolder& dir, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(90);
+        }
+        if (::chdir(dir.path().c_str()) != 0) {
+            ::_exit(91);
         }
         ::_exit(body());
     }
@@ -104,7 +107,7 @@ TEST(AccessDeniedTest, TellsTheUserThatRootRightsAreNeededAndLeavesTheFile) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
 
     for (const Operation operation : {Operation::Add, Operation::Reset}) {
-        const int status = RunUnprivileged([&] {
+        const int status = RunUnprivileged(dir, [&] {
             try {
                 if (operation == Operation::Add) {
                     AddMapping(u"abc.test", u"127.0.0.1", U16(hosts));
@@ -131,7 +134,8 @@ TEST(NeedsAdminRightsTest, OnlyForLackOfRightsInAProgramWithoutThem) {
     const auto needs = [](std::errc reason) {
         return WriteError(u"", std::make_error_code(reason)).NeedsAdminRights();
     };
-    const int status = RunUnprivileged([&] {
+    const TempFolder dir;
+    const int status = RunUnprivileged(dir, [&] {
         const bool right =
             needs(std::errc::permission_denied) && needs(std::errc::operation_not_permitted) &&
             !needs(std::errc::no_space_on_device) && !needs(std::errc::read_only_file_system) &&

@@ -216,10 +216,11 @@ polkit_start_xvfb_for_test_user() {
 
 # Runs a command as the test user with a clean environment and no controlling terminal, as a
 # desktop's program would start pkexec: with a terminal pkexec would ask for a password on it
-# instead of failing without an agent, and it refuses a SHELL it does not know.
+# instead of failing without an agent, and it refuses a SHELL it does not know. It starts in
+# the scratch folder, since the test's own working folder may be closed to the test user.
 polkit_run_as_user() {
     setsid --wait setpriv --reuid="$POLKIT_TEST_USER" --regid="$POLKIT_TEST_USER" \
-        --clear-groups -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+        --clear-groups -- env -i --chdir="$POLKIT_SCRATCH" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
 # polkit_run_isolated NAME SCRIPT FOLDER [TOOL...]: outside the namespace, checks what the

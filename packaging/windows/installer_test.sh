@@ -30,7 +30,6 @@ zip="$(realpath "$zip")"
 for tool in wine wineboot wineserver cmake timeout; do
     command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
 done
-set_run_as "$test_uid" "$test_gid"
 
 tmp="$(mktemp -d -t torvane-installer-test.XXXXXX)"
 chmod 755 "$tmp"
@@ -38,6 +37,8 @@ home="$tmp/home"
 wineprefix="$home/wine"
 install_dir="$wineprefix/drive_c/Program Files/Torvane"
 wine_started=0
+# Every Wine process starts in an empty folder of the test's own.
+set_run_as "$test_uid" "$test_gid" "$tmp/cwd"
 
 # No display: a silent install shows no window.
 as_test_user() {
@@ -85,7 +86,7 @@ reg_value() {
 
 # --- Windows 7: refused --------------------------------------------------------------------------
 as_test_user timeout 60 winecfg -v win7 >/dev/null 2>&1
-(cd "$tmp/cwd" && as_test_user timeout 120 wine "$tmp/setup.exe" /S) >"$tmp/install-win7.log" 2>&1
+as_test_user timeout 120 wine "$tmp/setup.exe" /S >"$tmp/install-win7.log" 2>&1
 status=$?
 check "on Windows 7 the silent install refuses, with a status other than 0 (got $status)" \
     test "$status" != 0
@@ -93,7 +94,7 @@ check "on Windows 7 nothing is installed" test ! -e "$install_dir"
 as_test_user timeout 60 winecfg -v win10 >/dev/null 2>&1
 
 # --- Install ------------------------------------------------------------------------------------
-(cd "$tmp/cwd" && as_test_user timeout 120 wine "$tmp/setup.exe" /S) >"$tmp/install.log" 2>&1
+as_test_user timeout 120 wine "$tmp/setup.exe" /S >"$tmp/install.log" 2>&1
 status=$?
 check "on Windows 10 the silent install ends with status 0 (got $status)" test "$status" == 0
 [[ -d "$install_dir" ]] || give_up "the installer makes C:\\Program Files\\Torvane"
@@ -147,7 +148,7 @@ check "the uninstall entry gives EstimatedSize in KiB ($sizes)" size_is_close
 
 # --- Uninstall ----------------------------------------------------------------------------------
 # The uninstaller copies itself away and returns at once; the copy removes the files.
-(cd "$tmp/cwd" && as_test_user timeout 120 wine "C:\\Program Files\\Torvane\\Uninstall.exe" /S) \
+as_test_user timeout 120 wine "C:\\Program Files\\Torvane\\Uninstall.exe" /S \
     >"$tmp/uninstall.log" 2>&1
 program_gone() { [[ ! -e "$install_dir/torvane.exe" ]]; }
 wait_for program_gone

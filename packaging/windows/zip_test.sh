@@ -33,7 +33,6 @@ for tool in wine wineboot wineserver Xvfb openbox xdotool xdpyinfo xwininfo xpro
     timeout x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
 done
-set_run_as "$test_uid" "$test_gid"
 
 tmp="$(mktemp -d -t torvane-zip-test.XXXXXX)"
 chmod 755 "$tmp"
@@ -42,6 +41,8 @@ wineprefix="$home/wine"
 log="$tmp/torvane.log"
 app_pid=
 wine_started=0
+# Every Wine process starts in an empty folder: Windows looks for DLLs in the working folder too.
+set_run_as "$test_uid" "$test_gid" "$tmp/cwd"
 
 # Nothing from this environment reaches Wine but a PATH, a home and the prefix.
 as_test_user() {
@@ -119,8 +120,7 @@ cli="$app_dir/torvane-hosts.exe"
 check "torvane-hosts.exe ships beside torvane.exe" test -f "$cli"
 check "its manifest asks for no elevation (asInvoker)" \
     grep -aq 'requestedExecutionLevel level="asInvoker"' "$cli"
-cli_version="$(cd "$tmp/cwd" && as_test_user WINEDEBUG=-all timeout 60 wine "$cli" --version 2>&1 |
-    tr -d '\r')"
+cli_version="$(as_test_user WINEDEBUG=-all timeout 60 wine "$cli" --version 2>&1 | tr -d '\r')"
 check "torvane-hosts.exe runs from the zip (--version: $cli_version)" \
     grep -qxE 'torvane-hosts [0-9]+\.[0-9]+\.[0-9]+' <<<"$cli_version"
 
@@ -130,10 +130,9 @@ xdpyinfo >/dev/null 2>&1 || give_up "Xvfb answers on $DISPLAY"
 start_openbox "$tmp"
 
 # --- The program, from the unpacked folder --------------------------------------------------------
-# From an empty working folder: Windows looks for DLLs in the working folder too.
-(cd "$tmp/cwd" && exec "${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" \
-    USER=ziptest LANG=C.UTF-8 WINEPREFIX="$wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" \
-    DISPLAY="$DISPLAY" WINEDEBUG=fixme-all wine "${exes[0]}") >"$log" 2>&1 &
+"${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" USER=ziptest LANG=C.UTF-8 \
+    WINEPREFIX="$wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY" \
+    WINEDEBUG=fixme-all wine "${exes[0]}" >"$log" 2>&1 &
 app_pid=$!
 
 # Wine's first start in a prefix takes a while; a program that cannot start ends.

@@ -14,7 +14,8 @@ if [[ $(id -u) != 0 ]] || ! unshare -m true 2>/dev/null; then
 fi
 tmp=$(mktemp -d -t torvane-user-test.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-# The build folder may be closed to other users; the program goes where nobody can reach it.
+# The build folder may be closed to other users; the program goes where nobody can reach it,
+# and runs in its home.
 install -m 755 "$program" "$tmp/"
 # LeakSanitizer reads its suppressions as that user too.
 if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
@@ -31,6 +32,6 @@ unshare -m --propagation private bash -c '
     mount --bind "$1/hosts" /etc/hosts || exit 1
     tmp=$1 name=$2
     shift 2
-    exec setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env HOME="$tmp/home" XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "$tmp/$name" "$@"
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env --chdir="$tmp/home" \
+        HOME="$tmp/home" XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "$tmp/$name" "$@"
 ' _ "$tmp" "$(basename "$program")" "$@"

@@ -51,7 +51,6 @@ for tool in wine wineboot wineserver Xvfb openbox xdotool xdpyinfo xwininfo xpro
     convert identify timeout cmp sha256sum "$triple-g++-posix"; do
     command -v "$tool" >/dev/null || cannot_run "'$tool' is not installed"
 done
-set_run_as "$test_uid" "$test_gid"
 for font in "$dejavu/DejaVuSans.ttf" "$dejavu/DejaVuSans-Bold.ttf" "$wqy"; do
     [[ -f "$font" ]] || cannot_run "font $font is missing (fonts-dejavu-core, fonts-wqy-microhei)"
 done
@@ -76,6 +75,7 @@ record="$home/xdg-open.record"
 log="$tmp/torvane.log"
 app_pid=
 wine_started=0
+set_run_as "$test_uid" "$test_gid" "$home"
 
 winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
 
