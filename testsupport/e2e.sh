@@ -113,6 +113,11 @@
 #
 # Ending what the test started
 #   stop_started_processes kills every process in started_pids, then waits for each.
+#   finish_e2e STATUS FOLDER HINT
+#                          for a script's EXIT trap: stops the started processes, takes the mount
+#                          over /etc/hosts away, and removes FOLDER when STATUS is 0 and no check
+#                          failed (TORVANE_E2E_KEEP=1 keeps it), else keeps it and names it with
+#                          HINT, what to look at there; exits with STATUS, or 1 after a failed check.
 #   set_run_as UID GID FOLDER
 #                          sets the array run_as to the prefix that runs a command in FOLDER, a
 #                          folder of the test's own that UID may enter, and as UID:GID without
@@ -361,6 +366,20 @@ stop_started_processes() {
     for pid in "${started_pids[@]}"; do
         wait "$pid" 2>/dev/null
     done
+}
+
+finish_e2e() {
+    local status="$1" folder="$2" hint="$3"
+    ((failures > 0)) && status=1
+    stop_started_processes
+    umount /etc/hosts 2>/dev/null
+    if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
+        rm -rf "$folder"
+    else
+        ((status != 0)) && say "$failures failed checks"
+        say "kept for diagnosis: $folder${hint:+ ($hint)}"
+    fi
+    exit "$status"
 }
 
 # shellcheck disable=SC2034 # run_as is the calling script's

@@ -47,19 +47,7 @@ on_first_failure() {
     screenshot "$tmp/atspi-e2e.png"
 }
 
-cleanup() {
-    local status=$?
-    ((failures > 0)) && status=1
-    stop_started_processes
-    umount /etc/hosts 2>/dev/null
-    if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
-        rm -rf "$tmp"
-    else
-        ((status != 0)) && say "$failures failed checks"
-        say "kept for diagnosis: $tmp (tree.txt: the accessible tree; torvane.log; *.log)"
-    fi
-    exit "$status"
-}
+cleanup() { finish_e2e $? "$tmp" "tree.txt: the accessible tree; torvane.log; *.log"; }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 

@@ -42,19 +42,7 @@ speech="$tmp/speech.log"
 
 on_first_failure() { screenshot "$tmp/orca-e2e.png"; }
 
-cleanup() {
-    local status=$?
-    ((failures > 0)) && status=1
-    stop_started_processes
-    umount /etc/hosts 2>/dev/null
-    if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then
-        rm -rf "$tmp"
-    else
-        ((status != 0)) && say "$failures failed checks"
-        say "kept for diagnosis: $tmp (speech.log: what Orca said; orca-debug.out; *.log)"
-    fi
-    exit "$status"
-}
+cleanup() { finish_e2e $? "$tmp" "speech.log: what Orca said; orca-debug.out; *.log"; }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
