@@ -152,11 +152,11 @@ polkit_mount_hosts() {
 # installed and polkitd running; with RULE, polkitd has read a rules file RULE that allows the
 # action to the test user. Gives up at the first step that fails.
 polkit_set_up_system() {
-    local scratch="$1" deb="$2" rule="${3:-}"
-    polkit_isolate_system "$scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
+    local setup_scratch="$1" setup_deb="$2" rule="${3:-}"
+    polkit_isolate_system "$setup_scratch" || give_up "isolating /etc, /usr, /var and /run/dbus"
     polkit_start_system_bus || give_up "starting the system bus (see dbus-daemon.log)"
     polkit_add_test_user || give_up "adding the user $POLKIT_TEST_USER"
-    polkit_install_package "$deb" || give_up "installing $deb"
+    polkit_install_package "$setup_deb" || give_up "installing $setup_deb"
     if [[ -n "$rule" ]]; then
         polkit_install_rule "$rule" "$(polkit_rule_for_test_user polkit.Result.YES)"
         polkit_start_polkitd || give_up "starting polkitd (see polkitd.log)"

@@ -19,7 +19,9 @@
 # weston's headless backend has no seat, so nothing can type or click there. weston runs with
 # its X11 backend instead, its output a window of an Xvfb screen of the same size: xdotool's
 # events reach weston as a desktop's keyboard and mouse would, and weston hands them to its
-# Wayland clients. The window never sees that X server.
+# Wayland clients. The window never sees that X server. Each move, click, key and drag waits
+# until weston's protocol log shows that weston handed it to the window
+# (testsupport/weston.sh), before the test judges what the window did.
 #
 # Usage: wayland_window_e2e.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
 # Needs root. Where it cannot run it exits 77 (skipped), or fails when CI is set.
@@ -29,6 +31,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 # shellcheck source-path=SCRIPTDIR source=polkit_e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/polkit_e2e.sh" || exit 1
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/weston.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/weston.sh" || exit 1
 set -u
 
 readonly wayland_tools=(Xvfb xauth mcookie xdotool xwininfo weston weston-debug
@@ -62,9 +66,9 @@ compositor_pid=""
 launcher_pid=""
 
 on_first_failure() {
-    declare -F compositor_screenshot >/dev/null || return 0
-    scene_graph >"$scratch/failure-scene-graph.txt"
-    compositor_screenshot failure.png
+    [[ -S "${user_runtime:-}/$socket" ]] || return 0
+    weston_scene_graph >"$scratch/failure-scene-graph.txt"
+    weston_screenshot "$scratch/shots" failure.png
 }
 
 cleanup() {
@@ -78,7 +82,8 @@ cleanup() {
     umount /etc/hosts 2>/dev/null
     polkit_stop_all
     if ((failures > 0)) || [[ "${TORVANE_E2E_KEEP:-}" == 1 ]]; then
-        say "  weston: $scratch/weston.log; the program: $scratch/torvane.log; screenshots:" \
+        say "  weston: $scratch/weston.log, its protocol log $scratch/protocol.log; the program:" \
+            "$scratch/torvane.log; screenshots:" \
             "$(cd "$scratch/shots" 2>/dev/null && echo *.png)"
     fi
     if ((failures > 0)); then
@@ -138,34 +143,10 @@ as_wayland_client() {
     polkit_run_as_user HOME="$user_home" XDG_RUNTIME_DIR="$user_runtime" \
         WAYLAND_DISPLAY="$socket" "$@"
 }
-scene_graph() { as_wayland_client timeout 5 weston-debug scene-graph 2>/dev/null; }
-# The views of toplevel windows titled TITLE (of every toplevel when TITLE is empty), one a line: "PID X1 Y1 X2 Y2 OX1 OY1 OX2 OY2",
-# the surface's corners on the screen and those of the part that the client declared opaque
-# (0 0 0 0 for none).
-toplevel_views() {
-    scene_graph | awk -v wanted="window '$1' of" -v any="$([[ -z "$1" ]] && echo 1)" '
-        function corners(s) { gsub(/[^0-9]+/, " ", s); sub(/^ /, "", s); sub(/ $/, "", s); return s }
-        /^\tView / {
-            pid = ""
-            if (index($0, "role xdg_toplevel") && (any || index($0, wanted)) && match($0, /PID [0-9]+/)) {
-                pid = substr($0, RSTART + 4, RLENGTH - 4); opaque = "0 0 0 0"
-            }
-        }
-        pid != "" && /^\t\tposition:/ { position = corners($0) }
-        pid != "" && /^\t\t\[opaque:/ { opaque = corners($0) }
-        pid != "" && /^\t\toutputs:/ { print pid, position, opaque; pid = "" }'
-}
-# The first view of TITLE whose client is PID; fails when there is none.
-view_of() { toplevel_views "$1" | awk -v pid="$2" '$1 == pid { print; found = 1; exit } END { exit !found }'; }
-view_size() { awk '{ print ($4 - $2) "x" ($5 - $3) }' <<<"$1"; }
-opaque_size() { awk '{ print ($8 - $6) "x" ($9 - $7) }' <<<"$1"; }
-opaque_offset() { awk '{ print ($6 - $2) "," ($7 - $3) }' <<<"$1"; }
-compositor_screenshot() {
-    as_wayland_client sh -c 'cd "$0" && timeout 10 weston-screenshooter' "$scratch/shots" &&
-        mv "$(ls -t "$scratch"/shots/wayland-screenshot-*.png | head -n 1)" "$scratch/shots/$1"
-}
-wait_for scene_graph >/dev/null || give_up "weston's debug protocol answers"
+wait_for weston_scene_graph >/dev/null || give_up "weston's debug protocol answers"
 pass "weston runs as $POLKIT_TEST_USER on $socket, its output on the X display $DISPLAY"
+weston_start_protocol_log "$scratch/protocol.log"
+weston_sync_pointer
 
 # --- The window: a Wayland session without an X server -----------------------------------------
 polkit_run_as_user HOME="$user_home" XDG_RUNTIME_DIR="$user_runtime" WAYLAND_DISPLAY="$socket" \
@@ -174,13 +155,16 @@ polkit_run_as_user HOME="$user_home" XDG_RUNTIME_DIR="$user_runtime" WAYLAND_DIS
 launcher_pid=$!
 started_pids+=("$launcher_pid")
 # The window's process is the one that weston names for the view.
-wait_for eval 'toplevel_views Torvane | grep -q .' ||
+wait_for eval 'weston_toplevel_views Torvane | grep -q .' ||
     give_up "weston shows a toplevel window 'Torvane' (see torvane.log)"
-view=$(toplevel_views Torvane | head -n 1)
+view=$(weston_toplevel_views Torvane | head -n 1)
 app_pid=${view%% *}
-wait_for eval 'view_of Torvane "$app_pid" | grep -q " [1-9][0-9]* [1-9][0-9]* [1-9][0-9]* [1-9][0-9]*$"'
-view=$(view_of Torvane "$app_pid")
+wait_for eval 'weston_view_of Torvane "$app_pid" | grep -q " [1-9][0-9]* [1-9][0-9]* [1-9][0-9]* [1-9][0-9]*$"'
+view=$(weston_view_of Torvane "$app_pid")
 pass "weston shows the window 'Torvane' of process $app_pid ($view)"
+window_client=$(weston_client_titled Torvane) ||
+    give_up "weston's protocol log names the client that titled its window 'Torvane'"
+weston_client=$window_client
 check "the process is the installed /usr/bin/torvane" \
     test "$(readlink "/proc/$app_pid/exe")" == /usr/bin/torvane
 check "it runs on Qt's wayland platform (qt6-wayland)" \
@@ -188,15 +172,15 @@ check "it runs on Qt's wayland platform (qt6-wayland)" \
 check "it has no X server to fall back to" eval '! grep -qz "^DISPLAY=" "/proc/$app_pid/environ"'
 
 expected_view="$((499 + frame_left + frame_right))x$((125 + frame_top + frame_bottom))"
-check "its surface is $expected_view: the client area and Qt's title bar and border (got $(view_size "$view"))" \
-    test "$(view_size "$view")" == "$expected_view"
-check "the opaque client area is $client_size (got $(opaque_size "$view"))" \
-    test "$(opaque_size "$view")" == "$client_size"
-check "the client area starts below the title bar at $frame_left,$frame_top (got $(opaque_offset "$view"))" \
-    test "$(opaque_offset "$view")" == "$frame_left,$frame_top"
+check "its surface is $expected_view: the client area and Qt's title bar and border (got $(weston_view_size "$view"))" \
+    test "$(weston_view_size "$view")" == "$expected_view"
+check "the opaque client area is $client_size (got $(weston_opaque_size "$view"))" \
+    test "$(weston_opaque_size "$view")" == "$client_size"
+check "the client area starts below the title bar at $frame_left,$frame_top (got $(weston_opaque_offset "$view"))" \
+    test "$(weston_opaque_offset "$view")" == "$frame_left,$frame_top"
 read -r _ view_x view_y _ <<<"$view"
 say "  weston placed it at $view_x,$view_y (a Wayland window cannot place itself)"
-wait_for compositor_screenshot window.png
+wait_for weston_screenshot "$scratch/shots" window.png
 check "weston's screenshooter saves the screen" test -s "$scratch/shots/window.png"
 
 # Screen positions: the client area's origin and Frame1's controls inside it (Frame1 at 8, 8;
@@ -204,55 +188,92 @@ check "weston's screenshooter saves the screen" test -s "$scratch/shots/window.p
 client_x=$((view_x + frame_left))
 client_y=$((view_y + frame_top))
 click_at() {
-    xdotool mousemove $((client_x + 8 + $1)) $((client_y + 8 + $2)) click 1
+    local x=$((client_x + 8 + $1)) y=$((client_y + 8 + $2))
+    weston_pointer_to "$x" "$y" "$view" ||
+        give_up "weston hands the window the pointer at $x,$y (see protocol.log)"
+    weston_click 1 || give_up "weston hands the window a click at $x,$y (see protocol.log)"
 }
-size_is() { [[ "$(view_size "$(view_of Torvane "$app_pid")")" == "$1" ]]; }
+# As testsupport/e2e.sh's, each character handed to the window before the next step.
+type_mapping() {
+    click_text1
+    weston_type "$1" || give_up "weston hands the window the keys of '$1' (see protocol.log)"
+    click_text2
+    weston_type "$2" || give_up "weston hands the window the keys of '$2' (see protocol.log)"
+}
+size_is() { [[ "$(weston_view_size "$(weston_view_of Torvane "$app_pid")")" == "$1" ]]; }
 
 # --- It cannot be resized ------------------------------------------------------------------------
 say "--- resizing"
 # weston's own resize: its modifier (Ctrl here) and the right button, pressed in the bottom
-# right third of a window (VIEW, as toplevel_views prints it), then dragged down and right.
-# weston-terminal shows that the drag resizes a window that may be resized.
+# right third of a window (VIEW, as weston_toplevel_views prints it), then dragged down and
+# right. weston takes the pointer from the window for the resize, and its leaving shows that the
+# press reached weston's binding. weston-terminal shows that the drag resizes a window that may
+# be resized.
 compositor_resize() {
     local x1 y1 x2 y2 x y
     read -r _ x1 y1 x2 y2 _ <<<"$1"
     x=$((x1 + (x2 - x1) * 5 / 6))
     y=$((y1 + (y2 - y1) * 5 / 6))
-    xdotool mousemove "$x" "$y" keydown ctrl mousedown 3 sleep 0.1 \
-        mousemove $((x + 20)) $((y + 10)) sleep 0.1 \
-        mousemove $((x + 100)) $((y + 50)) sleep 0.2 mouseup 3 keyup ctrl
+    weston_pointer_to "$x" "$y" "$1" &&
+        weston_drag 3 ctrl $((x + 100)) $((y + 50)) "$1" resize_took_pointer
+}
+resize_took_pointer() {
+    wait_for weston_sent "$weston_drag_mark" "$weston_client" 'wl_pointer@[0-9]+\.leave\('
 }
 as_wayland_client SHELL=/bin/sh weston-terminal >"$scratch/terminal.log" 2>&1 &
 terminal_launcher=$!
 started_pids+=("$terminal_launcher")
 terminal_view=""
-terminal_shown() { terminal_view=$(toplevel_views '' | grep -v "^$app_pid " | head -n 1) && [[ -n "$terminal_view" ]]; }
+terminal_shown() {
+    terminal_view=$(weston_toplevel_views '' | grep -v "^$app_pid " | head -n 1) &&
+        [[ -n "$terminal_view" ]]
+}
+terminal_client=""
+terminal_titled() { terminal_client=$(weston_client_titled "$terminal_title"); }
 if wait_for terminal_shown; then
-    terminal_before=$(view_size "$terminal_view")
     terminal_pid=${terminal_view%% *}
-    compositor_resize "$terminal_view"
+    terminal_title=$(weston_scene_graph | sed -n "s/.*PID $terminal_pid, .*top-level window '\(.*\)' of .*/\1/p" | head -n 1)
+    wait_for terminal_titled || give_up "weston's protocol log names weston-terminal's client"
+    weston_client=$terminal_client
+    terminal_before=$(weston_view_size "$terminal_view")
+    compositor_resize "$terminal_view" ||
+        give_up "weston takes its resize gesture over weston-terminal (see protocol.log)"
     terminal_resized() {
-        [[ "$(view_size "$(toplevel_views '' | grep "^$terminal_pid " | head -n 1)")" != "$terminal_before" ]]
+        [[ "$(weston_view_size "$(weston_toplevel_views '' | grep "^$terminal_pid " | head -n 1)")" != "$terminal_before" ]]
     }
     check "weston's resize enlarges weston-terminal (it was $terminal_before)" wait_for terminal_resized
     kill "$terminal_pid" 2>/dev/null
-    wait_for eval '! toplevel_views "" | grep -q "^$terminal_pid "'
+    wait_for eval '! weston_toplevel_views "" | grep -q "^$terminal_pid "'
+    weston_client=$window_client
 else
     fail "weston-terminal shows (see terminal.log)"
 fi
 
-compositor_resize "$view"
-sleep 0.5 # weston-terminal was resized by now
+compositor_resize "$view" ||
+    give_up "weston takes its resize gesture over Torvane (see protocol.log)"
+# The size is judged once the window has answered every size that weston offered it.
+check "Torvane answers weston's resize" wait_for weston_window_settled "$weston_client"
 check "weston's resize leaves Torvane $expected_view" size_is "$expected_view"
-# Qt's border: a press in its bottom-right corner asks weston for an interactive resize.
-view=$(view_of Torvane "$app_pid") || give_up "the window is still there after the resize"
+# Qt's border: a press in its bottom-right corner may ask weston for an interactive resize.
+view=$(weston_view_of Torvane "$app_pid") || give_up "the window is still there after the resize"
 read -r _ _ _ view_right view_bottom _ <<<"$view"
-xdotool mousemove $((view_right - 1)) $((view_bottom - 1)) mousedown 1 \
-    mousemove $((view_right + 60)) $((view_bottom + 40)) sleep 0.2 \
-    mousemove $((view_right + 120)) $((view_bottom + 80)) sleep 0.2 mouseup 1
-sleep 0.5
+border_pressed() {
+    wait_for weston_sent "$weston_drag_mark" "$weston_client" \
+        'wl_pointer@[0-9]+\.button\([0-9]+, [0-9]+, 272, 1\)' || return 1
+    # Qt's decoration handles the press in its own time and may then ask weston for a resize,
+    # which weston grants only while the button is down: the drag waits for that request, 2 s
+    # at most, as there is nothing to wait for where Qt does not ask.
+    poll_seconds=2 wait_for weston_requested "$weston_drag_mark" "$weston_client" \
+        'xdg_toplevel@[0-9]+\.resize\('
+    return 0
+}
+if ! weston_pointer_to $((view_right - 1)) $((view_bottom - 1)) "$view" ||
+    ! weston_drag 1 "" $((view_right + 120)) $((view_bottom + 80)) "$view" border_pressed; then
+    give_up "weston hands the window a drag from the corner of its border (see protocol.log)"
+fi
+check "Torvane answers the drag of its border" wait_for weston_window_settled "$weston_client"
 check "dragging the corner of Qt's border leaves it $expected_view" size_is "$expected_view"
-view=$(view_of Torvane "$app_pid") || give_up "the window is still there after the resizes"
+view=$(weston_view_of Torvane "$app_pid") || give_up "the window is still there after the resizes"
 read -r _ view_x view_y _ <<<"$view"
 client_x=$((view_x + frame_left))
 client_y=$((view_y + frame_top))
@@ -261,12 +282,12 @@ client_y=$((view_y + frame_top))
 say "--- an add"
 type_mapping "$map_domain" "$map_address"
 click_command2
-box_shown() { toplevel_views Velquist | grep -q "^$app_pid "; }
+box_shown() { weston_toplevel_views Velquist | grep -q "^$app_pid "; }
 check "weston shows a box 'Velquist' of the window's process" wait_for box_shown
 check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
     polkit_hosts_is "$initial_hosts$added_line"
-compositor_screenshot added.png
-xdotool key --clearmodifiers Return
+weston_screenshot "$scratch/shots" added.png
+weston_key Return || give_up "weston hands the box the Return key (see protocol.log)"
 check "Return dismisses the box" wait_for eval '! box_shown'
 
 # --- The links -----------------------------------------------------------------------------------
@@ -293,7 +314,7 @@ x_window=$(find_visible_window '^Torvane$')
 check "the window shows on the X server" test -n "$x_window"
 app_pid=$(xdotool getwindowpid "$x_window")
 check "it runs on Qt's X11 platform" grep -q 'platforms/libqxcb' "/proc/$app_pid/maps"
-check "it is no Wayland client of weston" eval '! view_of Torvane "$app_pid" >/dev/null'
+check "it is no Wayland client of weston" eval '! weston_view_of Torvane "$app_pid" >/dev/null'
 kill "$app_pid" 2>/dev/null
 wait_for process_ended "$launcher_pid"
 
