@@ -95,6 +95,7 @@
 #   no_visible_window PATTERN
 #                          succeeds when no visible window's name matches PATTERN.
 #   window_viewable ID     succeeds when the window ID is mapped and viewable.
+#   window_focused ID      succeeds when the window ID has the keyboard focus.
 #   client_size ID         prints the size of the window ID without its frame, as WIDTHxHEIGHT.
 #
 # The window's controls, where the window's layout puts them. The script defines click_at X Y,
@@ -327,6 +328,8 @@ wait_for_window_titled() {
 no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
 window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+window_focused() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 
 client_size() {
     xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'

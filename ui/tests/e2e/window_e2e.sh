@@ -106,9 +106,9 @@ window="$(find_visible_window '^Torvane$' 20)"
 [[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears within 20s"
 wait_for window_viewable "$window" || give_up "the Torvane window becomes viewable"
 pass "a window titled 'Torvane' appears"
-# Give the first paint and the window manager's focus a moment before input arrives.
-sleep 0.5
+# Input goes where the keyboard focus is: the window has it before anything is typed.
 timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
+wait_for window_focused "$window" || give_up "the Torvane window takes the keyboard focus"
 
 title="$(xdotool getwindowname "$window")"
 check "the window title is exactly 'Torvane' (got '$title')" test "$title" == Torvane
@@ -182,8 +182,6 @@ check "after 初始化解析 localhost resolves to ::1 ($(getent ahostsv6 localh
 check "after 初始化解析 none of the old content is left" no_old_content
 check "the reset kept the old content beside the file, byte for byte" \
     cmp -s /etc/hosts.torvane-before-reset "$tmp/hosts.before-reset"
-sleep 0.5 # a box would show right after the write
-check "no message box follows the reset" no_visible_window '^Velquist$'
 
 # --- The site link ----------------------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-link"
@@ -193,6 +191,9 @@ wait_for record_has_url
 check "clicking 站长常用工具 runs xdg-open with $expected_site_url (got '$(cat "$record" 2>/dev/null)')" \
     record_has_url
 check "the link leaves the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-link"
+# A box after the reset would be modal and take the link's click: that the click came through
+# shows that the window had handled the reset and showed none.
+check "no message box follows the reset" no_visible_window '^Velquist$'
 
 # --- Close ---------------------------------------------------------------------------------------------
 screenshot "$tmp/e2e.png"

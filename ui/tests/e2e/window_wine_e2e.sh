@@ -196,9 +196,9 @@ window="$(wait_for_window_titled Torvane 60 "$app_pid")" ||
     give_up "a visible window titled 'Torvane' appears (within 60s, while the program runs)"
 wait_for window_viewable "$window" || give_up "the Torvane window becomes viewable"
 pass "a window with the caption exactly 'Torvane' appears"
-# Give the first paint and the window manager's focus a moment before input arrives.
-sleep 0.5
+# Input goes where the keyboard focus is: the window has it before anything is typed.
 timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
+wait_for window_focused "$window" || give_up "the Torvane window takes the keyboard focus"
 
 size="$(client_size "$window")"
 check "the client area is 499x125 (got $size)" test "$size" == 499x125
