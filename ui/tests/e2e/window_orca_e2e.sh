@@ -8,8 +8,9 @@
 # utterance with the language that it was given to a file, so no sound device is needed. Orca
 # turns the session's accessibility on, and Qt joins the bus for it. Then the test presses keys
 # as a user does and compares what Orca said with a table: each stop of Tab, Orca's flat review
-# of the fields' line, a filled field entered again and its "where am I", the message box that
-# Space on 增加域名 shows; every utterance in en-us, whatever the program says of its language.
+# of the fields' line, a filled field entered again and its "where am I", Ctrl+Right through the
+# filled domain to its end and Ctrl+Left back, Tab on from there, the message box that Space on
+# 增加域名 shows; every utterance in en-us, whatever the program says of its language.
 # Then Orca starts again in Chinese, as in a Chinese session, and says a filled field in zh-cn.
 #
 # Usage: window_orca_e2e.sh path/to/torvane
@@ -180,6 +181,21 @@ hear "Shift+Tab into the filled domain" shift+Tab -- "域名 text." "bad domain 
 hear "where am I in it" KP_Enter -- "域名 text." "bad domain selected."
 hear "Tab into the filled address" Tab -- "IP地址 text." "1.2.3.4 selected."
 hear "flat review of the filled fields' line" KP_Up -- "域名 bad domain IP地址 1.2.3.4"
+
+# Word by word through the filled domain to its end and back, as a user reviews what they
+# typed. Orca says the word that the caret passes, but not on the first move, from the start of
+# "bad" to the start of "domain": it takes the word passed to end where the next one starts, and
+# Qt's words end before the space. The first move is proven by the second: from the start, a
+# move would reach "domain" and say nothing again.
+hear "Shift+Tab back into the filled domain" shift+Tab -- "域名 text." "bad domain selected."
+hear "Home: to its start" Home -- "b"
+xdotool key --clearmodifiers ctrl+Right
+settle
+hear "Ctrl+Right again: over domain, to its end" ctrl+Right -- "domain"
+hear "Ctrl+Left: back over domain" ctrl+Left -- "domain"
+hear "Ctrl+Left again: back over bad, to its start" ctrl+Left -- "bad"
+hear "Tab from the domain: on to the address" Tab -- "IP地址 text." "1.2.3.4 selected."
+said "IP地址 text." || give_up "the window still answers Orca and moves on with Tab after moving by word"
 hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 push button."
 hear "Space presses it: the domain is refused" space -- "alert Velquist." "填写域名不正确!" \
     "OK push button."
