@@ -123,19 +123,21 @@ type_text() {
 
 # Presses KEYS and waits until Orca has said each of the texts that follow them, then a moment
 # more for what it says after; checks each text and that all of it went out in $language.
-# Without KEYS, what was said since the last mark.
+# Without KEYS, what was said since the last mark. The keys go without the modifiers that are
+# down, but for hold_modifiers=1.
 # Usage: hear "what" KEYS... -- TEXT...
 hear() {
-    local what="$1" keys=() text
+    local what="$1" keys=() text flags=(--clearmodifiers)
     shift
     while [[ "$1" != -- ]]; do
         keys+=("$1")
         shift
     done
     shift
+    [[ -n "${hold_modifiers:-}" ]] && flags=()
     if ((${#keys[@]} > 0)); then
         mark="$(wc -l <"$speech")"
-        xdotool key --clearmodifiers "${keys[@]}"
+        xdotool key "${flags[@]}" "${keys[@]}"
     fi
     for text in "$@"; do
         wait_for said "$text"
@@ -187,13 +189,17 @@ hear "flat review of the filled fields' line" KP_Up -- "域名 bad domain IP地�
 # "bad" to the start of "domain": it takes the word passed to end where the next one starts, and
 # Qt's words end before the space. The first move is proven by the second: from the start, a
 # move would reach "domain" and say nothing again.
+# Ctrl stays down until Orca has spoken, as under a user's hand: Orca takes a caret move for
+# one by word only while the last key it saw was the arrow with Ctrl.
 hear "Shift+Tab back into the filled domain" shift+Tab -- "域名 text." "bad domain selected."
 hear "Home: to its start" Home -- "b"
-xdotool key --clearmodifiers ctrl+Right
+xdotool keydown Control_L
+xdotool key Right
 settle
-hear "Ctrl+Right again: over domain, to its end" ctrl+Right -- "domain"
-hear "Ctrl+Left: back over domain" ctrl+Left -- "domain"
-hear "Ctrl+Left again: back over bad, to its start" ctrl+Left -- "bad"
+hold_modifiers=1 hear "Ctrl+Right again: over domain, to its end" Right -- "domain"
+hold_modifiers=1 hear "Ctrl+Left: back over domain" Left -- "domain"
+hold_modifiers=1 hear "Ctrl+Left again: back over bad, to its start" Left -- "bad"
+xdotool keyup Control_L
 hear "Tab from the domain: on to the address" Tab -- "IP地址 text." "1.2.3.4 selected."
 said "IP地址 text." || give_up "the window still answers Orca and moves on with Tab after moving by word"
 hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 push button."
