@@ -20,12 +20,13 @@ bool IsStartOrEndOfItem(const QTextBoundaryFinder& finder) {
                                                  QTextBoundaryFinder::EndOfItem);
 }
 
-// Qt's text at an offset: from the offset back to the last start or end of an item (or the
-// text's start), and on to the next one (or the text's end). Qt's own walk on never ends where
-// it starts at the text's end, after a word or a sentence that ends the text, and its walk back
-// runs off the start of a text that begins with no word (a space, Chinese, which has no word
-// items). There the item starts at the text's start; at the end nothing starts, which Qt
-// answers for a character there with no text at -1, -1.
+// The text at an offset as Qt finds it: back from the offset to the last start or end of an
+// item (or the text's start), then on to the next one (or the text's end). Qt's own search
+// never ends in two places: where the walk back stops at the text's end (after a word or a
+// sentence that ends it), and where it runs off the start of a text that begins with no word
+// (a space; Chinese, which has no word items). At the end nothing starts: no text at -1, -1,
+// as Qt answers for a character there. At the start the item starts at 0, as Qt finds it from
+// the next offset.
 QString ItemAtOffset(const QString& text, int offset, QTextBoundaryFinder::BoundaryType type,
                      int* startOffset, int* endOffset) {
     const auto length = static_cast<int>(text.size());

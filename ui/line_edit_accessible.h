@@ -14,9 +14,9 @@ namespace torvane {
 // 6.4 and 6.8 answer empty runs, which Orca joins into a line one character short: "bad
 // domain" is read "bad domai"); a field without an accessible name of its own has none, where
 // Qt would take its caption's text; and the text at an offset is answered also where Qt's
-// would search on forever (at the end of a text that ends in a word, at the start of one that
-// begins with none), which freezes the window. Qt's interface is not public to derive from, so
-// this one answers through QLineEdit's public API what Qt's answers.
+// search never ends and freezes the window (a word or a sentence at the end of a text that
+// ends with one, a word at the start of a text that begins with none). Qt's interface is not
+// public to derive from, so this one answers through QLineEdit's public API what Qt's answers.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {

@@ -82,8 +82,7 @@ struct Verdict {
     double ratio;
 };
 
-Verdict Measure(const std::string& window, const std::string& locales,
-                const std::string& locale) {
+Verdict Measure(const std::string& window, const std::string& locales, const std::string& locale) {
     const std::vector<std::string> environment = SessionEnvironment(locales, locale);
     const std::string bare = TORVANE_BARE_QT_WINDOW;
     // Once each before the rounds, so that every round finds the files in the cache.
@@ -129,8 +128,8 @@ int main(int argc, char* argv[]) {
             std::cout << "  The window's first map vs a bare Qt window's, " << verdict.locale
                       << ", ratio " << std::fixed << std::setprecision(2) << verdict.ratio
                       << std::defaultfloat << ", goal ≤ " << MaxRatio
-                      << " (wall time, medians): "
-                      << (verdict.ratio <= MaxRatio ? "met" : "MISSED") << '\n';
+                      << " (wall time, medians): " << (verdict.ratio <= MaxRatio ? "met" : "MISSED")
+                      << '\n';
         }
     } catch (const std::exception& e) {
         std::cerr << "first_map_bench: " << e.what() << '\n';

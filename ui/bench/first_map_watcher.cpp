@@ -41,7 +41,9 @@ Display OpenDisplay() {
     Display display{Connection(xcb_connect(nullptr, &screenNumber))};
     xcb_connection_t* connection = display.connection.get();
     if (xcb_connection_has_error(connection) != 0) {
-        throw std::runtime_error("cannot open the X display " + std::string(std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "(DISPLAY is not set)"));
+        const char* name = std::getenv("DISPLAY");
+        throw std::runtime_error(std::string("cannot open the X display ") +
+                                 (name != nullptr ? name : "(DISPLAY is not set)"));
     }
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
     if (damage == nullptr || damage->present == 0) {
@@ -50,8 +52,8 @@ Display OpenDisplay() {
     display.damageEvent = damage->first_event;
     // The extension answers no request before its version has been asked.
     std::free(xcb_damage_query_version_reply(
-        connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION,
-                                             XCB_DAMAGE_MINOR_VERSION),
+        connection,
+        xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
         nullptr));
 
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -82,8 +84,8 @@ pid_t Start(const std::string& program, const std::vector<std::string>& environm
     }
     envp.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                  envp.data());
+    const int error =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         throw std::runtime_error("cannot start " + program);

@@ -14,6 +14,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 // without a window manager, such as Xvfb), runs PROGRAM with ENVIRONMENT (NAME=VALUE) and its
 // output thrown away, and ends it afterwards. Throws std::runtime_error when the display or its
 // Damage extension is missing, or the window does not show within 30 s.
-Milliseconds TimeToFirstMap(const std::string& program, const std::vector<std::string>& environment);
+Milliseconds TimeToFirstMap(const std::string& program,
+                            const std::vector<std::string>& environment);
 
 }  // namespace torvane::bench

@@ -18,7 +18,7 @@ namespace torvane::bench {
 
 PrivateXServer::PrivateXServer() {
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make a pipe for Xvfb");
     }
     // Xvfb writes its display number to the pipe once it accepts connections.
@@ -27,9 +27,9 @@ PrivateXServer::PrivateXServer() {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> arguments{"Xvfb",   "-displayfd", "3",          "-nolisten",
-                                       "tcp",    "-screen",    "0",          "1024x768x24",
-                                       "-dpi",   "96",         "-noreset"};
+    std::vector<std::string> arguments{"Xvfb", "-displayfd", "3",       "-nolisten",
+                                       "tcp",  "-screen",    "0",       "1024x768x24",
+                                       "-dpi", "96",         "-noreset"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -40,7 +40,7 @@ PrivateXServer::PrivateXServer() {
     close(pipeEnds[1]);
     if (error != 0) {
         close(pipeEnds[0]);
-        throw std::runtime_error("cannot start Xvfb (xvfb)");
+        throw std::runtime_error("cannot start Xvfb (the package xvfb)");
     }
     std::string number;
     char digit = 0;
