@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QLabel>
 #include <QLatin1StringView>
 #include <QLineEdit>
 #include <QString>
@@ -60,23 +59,6 @@ class LinkLabelAccessible : public QAccessibleWidget {
     LinkLabel* Link() const { return static_cast<LinkLabel*>(widget()); }
 };
 
-// Decided once, before the factory answers for line edits: where Qt's own interface answers
-// whole runs, its interface stays, but for a field that a caption names (caption_names.h).
-bool mendLineEdits = false;
-
-bool NamedByCaptionOnly(const QLineEdit* lineEdit) {
-    if (!lineEdit->accessibleName().isEmpty() || lineEdit->parentWidget() == nullptr) {
-        return false;
-    }
-    for (const QLabel* label :
-         lineEdit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (label->buddy() == lineEdit) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsClass(const QString& className, const QMetaObject& metaObject) {
     return className == QLatin1StringView(metaObject.className());
 }
@@ -95,8 +77,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         }
     }
     if (IsClass(className, QLineEdit::staticMetaObject)) {
-        auto* lineEdit = qobject_cast<QLineEdit*>(object);
-        if (lineEdit != nullptr && (mendLineEdits || NamedByCaptionOnly(lineEdit))) {
+        if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
             return new LineEditAccessible(lineEdit);
         }
     }
@@ -107,7 +88,6 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
-        mendLineEdits = QtAnswersEmptyAttributeRuns();
         QAccessible::installFactory(Factory);
         return true;
     }();

@@ -8,22 +8,53 @@
 #include <QLineEdit>
 #include <QPoint>
 #include <QRect>
+#include <QTextBoundaryFinder>
 #include <QValidator>
 
 namespace torvane {
 
-bool QtAnswersEmptyAttributeRuns() {
-    QLineEdit probe(QStringLiteral("ab"));
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&probe);
-    QAccessibleTextInterface* text = accessible != nullptr ? accessible->textInterface() : nullptr;
-    if (text == nullptr) {
-        return false;
-    }
-    int start = -1;
-    int end = -1;
-    text->attributes(0, &start, &end);
-    return end <= start;
+namespace {
+
+bool IsStartOrEndOfItem(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons().testAnyFlags(QTextBoundaryFinder::StartOfItem |
+                                                 QTextBoundaryFinder::EndOfItem);
 }
+
+// The text at an offset as Qt finds it: back from the offset to the last start or end of an
+// item (or the text's start), then on to the next one (or the text's end). Qt's own search
+// never ends in two places: where the walk back stops at the text's end (after a word or a
+// sentence that ends it), and where it runs off the start of a text that begins with no word
+// (a space; Chinese, which has no word items). At the end nothing starts: no text at -1, -1,
+// as Qt answers for a character there. At the start the item starts at 0, as Qt finds it from
+// the next offset.
+QString ItemAtOffset(const QString& text, int offset, QTextBoundaryFinder::BoundaryType type,
+                     int* startOffset, int* endOffset) {
+    const auto length = static_cast<int>(text.size());
+    if (offset == -1) {
+        offset = length;
+    }
+    *startOffset = *endOffset = -1;
+    if (text.isEmpty() || offset < 0 || offset > length) {
+        return QString();
+    }
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(offset);
+    while (finder.position() > 0 && !IsStartOrEndOfItem(finder)) {
+        finder.toPreviousBoundary();
+    }
+    const auto start = static_cast<int>(finder.position());
+    if (start == length) {
+        return QString();
+    }
+    do {
+        finder.toNextBoundary();
+    } while (finder.position() < length && !IsStartOrEndOfItem(finder));
+    *startOffset = start;
+    *endOffset = static_cast<int>(finder.position());
+    return text.mid(start, *endOffset - start);
+}
+
+}  // namespace
 
 LineEditAccessible::LineEditAccessible(QLineEdit* lineEdit)
     : QAccessibleWidget(lineEdit, QAccessible::EditableText) {
@@ -165,14 +196,32 @@ QString LineEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
                                                      boundaryType, startOffset, endOffset);
 }
 
+// Qt's own answers before and after an offset walk one way to an end of the text and always
+// end; its answer at an offset may walk on forever (ItemAtOffset).
 QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                          int* startOffset, int* endOffset) const {
     if (!ShowsText()) {
         *startOffset = *endOffset = -1;
         return QString();
     }
-    return QAccessibleTextInterface::textAtOffset(offset == -2 ? cursorPosition() : offset,
-                                                  boundaryType, startOffset, endOffset);
+    if (offset == -2) {
+        offset = cursorPosition();
+    }
+    switch (boundaryType) {
+        case QAccessible::CharBoundary:
+            return ItemAtOffset(LineEdit()->text(), offset, QTextBoundaryFinder::Grapheme,
+                                startOffset, endOffset);
+        case QAccessible::WordBoundary:
+            return ItemAtOffset(LineEdit()->text(), offset, QTextBoundaryFinder::Word, startOffset,
+                                endOffset);
+        case QAccessible::SentenceBoundary:
+            return ItemAtOffset(LineEdit()->text(), offset, QTextBoundaryFinder::Sentence,
+                                startOffset, endOffset);
+        default:
+            // Lines and the whole text, found by index.
+            return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
+                                                          endOffset);
+    }
 }
 
 int LineEditAccessible::characterCount() const {

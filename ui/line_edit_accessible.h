@@ -9,17 +9,14 @@ class QRect;
 
 namespace torvane {
 
-// Whether Qt's own accessible interface of a line edit answers its attribute runs as empty
-// ranges at the asked offset (Qt 6.4 and 6.8 do). Orca joins such runs into a line one
-// character short: "bad domain" is read "bad domai". Asks a line edit of its own, so it must
-// be asked before a factory that answers for line edits is installed.
-bool QtAnswersEmptyAttributeRuns();
-
 // A line edit as Qt presents it (the same texts, states, offsets, boundaries, selections and
-// edits), but for two things: the text has no attributes, so one run covers all of it; and a
-// field without an accessible name of its own has none, where Qt would take its caption's
-// text. Qt's interface is not public to derive from, so this one answers through QLineEdit's
-// public API what Qt's answers.
+// edits), but for three things: the text has no attributes, so one run covers all of it (Qt
+// 6.4 and 6.8 answer empty runs, which Orca joins into a line one character short: "bad
+// domain" is read "bad domai"); a field without an accessible name of its own has none, where
+// Qt would take its caption's text; and the text at an offset is answered also where Qt's
+// search never ends and freezes the window (a word or a sentence at the end of a text that
+// ends with one, a word at the start of a text that begins with none). Qt's interface is not
+// public to derive from, so this one answers through QLineEdit's public API what Qt's answers.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {

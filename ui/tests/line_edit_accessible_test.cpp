@@ -1,13 +1,21 @@
 // LineEditAccessible against Qt's own interface of the same line edit: it answers as Qt does in
-// all but the attribute runs. This program never opens the window, so Qt's own interface is
-// the one that QAccessible hands out (the window installs the factory that answers for line
-// edits).
+// all but the attribute runs and the text at the offsets where Qt's own search never ends. This
+// program never opens the window, so Qt's own interface is the one that QAccessible hands out
+// (the window installs the factory that answers for line edits).
+
+#include <algorithm>
+#include <iterator>
 
 #include <QAccessible>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
 #include <QtTest>
 
 #include "line_edit_accessible.h"
@@ -16,7 +24,149 @@ using torvane::LineEditAccessible;
 
 namespace {
 
-// Everything a screen reader may ask of the text at every offset, an answer a line.
+// Ends the test with the question that it names when that question is not answered in time:
+// a search that never ends fails the test instead of holding it.
+class QuestionWatchdog : public QThread {
+  public:
+    static constexpr int BoundMilliseconds = 10000;
+
+    ~QuestionWatchdog() override {
+        {
+            const QMutexLocker lock(&mutex_);
+            stopping_ = true;
+        }
+        changed_.wakeAll();
+        wait();
+    }
+
+    void Arm(const QString& question) {
+        const QMutexLocker lock(&mutex_);
+        question_ = question;
+        deadline_ = QDeadlineTimer(BoundMilliseconds);
+        changed_.wakeAll();
+    }
+
+    void Disarm() {
+        const QMutexLocker lock(&mutex_);
+        question_.clear();
+    }
+
+  protected:
+    void run() override {
+        QMutexLocker lock(&mutex_);
+        while (!stopping_) {
+            if (!question_.isEmpty() && deadline_.hasExpired()) {
+                qFatal("no answer within %d ms: %s", BoundMilliseconds, qPrintable(question_));
+            }
+            if (question_.isEmpty()) {
+                changed_.wait(&mutex_);
+            } else {
+                changed_.wait(&mutex_, deadline_);
+            }
+        }
+    }
+
+  private:
+    QMutex mutex_;
+    QWaitCondition changed_;
+    QString question_;
+    QDeadlineTimer deadline_;
+    bool stopping_ = false;
+};
+
+enum class Side { At, Before, After };
+
+struct Boundary {
+    QAccessible::TextBoundaryType type;
+    const char* name;
+};
+
+const Boundary Boundaries[] = {
+    {QAccessible::CharBoundary, "char"},         {QAccessible::WordBoundary, "word"},
+    {QAccessible::SentenceBoundary, "sentence"}, {QAccessible::ParagraphBoundary, "paragraph"},
+    {QAccessible::LineBoundary, "line"},         {QAccessible::NoBoundary, "no boundary"},
+};
+
+const char* SideName(Side side) {
+    switch (side) {
+        case Side::At:
+            return "at";
+        case Side::Before:
+            return "before";
+        case Side::After:
+            return "after";
+    }
+    return "";
+}
+
+// The text and offsets that a question gets, as one line.
+QString Ask(QAccessibleTextInterface* text, Side side, int offset,
+            QAccessible::TextBoundaryType boundary) {
+    int start = -3;
+    int end = -3;
+    QString answer;
+    switch (side) {
+        case Side::At:
+            answer = text->textAtOffset(offset, boundary, &start, &end);
+            break;
+        case Side::Before:
+            answer = text->textBeforeOffset(offset, boundary, &start, &end);
+            break;
+        case Side::After:
+            answer = text->textAfterOffset(offset, boundary, &start, &end);
+            break;
+    }
+    return QStringLiteral("'%1' (%2, %3)").arg(answer).arg(start).arg(end);
+}
+
+// Where Qt's own answer at an offset searches on forever: after a word or a sentence that ends
+// the text, and before the first word of a text that begins with none. The offset is the one
+// that Qt searches from: -1 is the length, -2 the cursor.
+struct QtLoop {
+    const char16_t* text;
+    int offset;
+    QAccessible::TextBoundaryType boundary;
+    const char16_t* answer;
+    int start;
+    int end;
+};
+
+const QtLoop QtLoops[] = {
+    {u"abc.test", 8, QAccessible::WordBoundary, u"", -1, -1},
+    {u"abc.test", 8, QAccessible::SentenceBoundary, u"", -1, -1},
+    {u"bad domain", 10, QAccessible::WordBoundary, u"", -1, -1},
+    {u"bad domain", 10, QAccessible::SentenceBoundary, u"", -1, -1},
+    {u"例子.测试", 0, QAccessible::WordBoundary, u"例子.测试", 0, 5},
+    {u"例子.测试", 5, QAccessible::SentenceBoundary, u"", -1, -1},
+    {u" a.", 0, QAccessible::WordBoundary, u" ", 0, 1},
+    {u" a.", 3, QAccessible::SentenceBoundary, u"", -1, -1},
+    {u"1.2.3.4", 7, QAccessible::WordBoundary, u"", -1, -1},
+    {u"1.2.3.4", 7, QAccessible::SentenceBoundary, u"", -1, -1},
+    {u"Go. Now, x", 10, QAccessible::WordBoundary, u"", -1, -1},
+    {u"Go. Now, x", 10, QAccessible::SentenceBoundary, u"", -1, -1},
+    {u"a b", 3, QAccessible::WordBoundary, u"", -1, -1},
+    {u"a b", 3, QAccessible::SentenceBoundary, u"", -1, -1},
+};
+
+bool QtLoopsAt(const QLineEdit& field, int offset, QAccessible::TextBoundaryType boundary) {
+    if (field.echoMode() != QLineEdit::Normal) {
+        return false;  // Qt tells no text of such a field
+    }
+    if (offset == -1) {
+        offset = static_cast<int>(field.text().size());
+    } else if (offset == -2) {
+        offset = field.cursorPosition();
+    }
+    for (const QtLoop& loop : QtLoops) {
+        if (field.text() == QString::fromUtf16(loop.text) && offset == loop.offset &&
+            boundary == loop.boundary) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Everything but the boundaries that a screen reader may ask of the text, an answer a line.
 QStringList TextAnswers(QAccessibleInterface* accessible) {
     QAccessibleTextInterface* text = accessible->textInterface();
     QStringList answers;
@@ -38,16 +188,7 @@ QStringList TextAnswers(QAccessibleInterface* accessible) {
                    .arg(text->selectionCount())
                    .arg(start)
                    .arg(end);
-    const QAccessible::TextBoundaryType boundaries[] = {
-        QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-        QAccessible::LineBoundary, QAccessible::NoBoundary};
-    // -2 is the cursor. Qt's word and sentence boundaries never end at the end of a text that
-    // ends a word (offset -1, the length, or the cursor there), so no offset stands there.
-    QList<int> offsets{-2};
-    for (int offset = 0; offset < text->characterCount(); ++offset) {
-        offsets.append(offset);
-    }
-    for (int offset : offsets) {
+    for (int offset = -1; offset <= text->characterCount(); ++offset) {
         answers << text->text(offset, offset + 2);
         const QRect rect = text->characterRect(offset);
         answers << QStringLiteral("rect %1 %2 %3 %4")
@@ -55,14 +196,6 @@ QStringList TextAnswers(QAccessibleInterface* accessible) {
                        .arg(rect.y())
                        .arg(rect.width())
                        .arg(rect.height());
-        for (QAccessible::TextBoundaryType boundary : boundaries) {
-            QString at = text->textAtOffset(offset, boundary, &start, &end);
-            at += QStringLiteral(" (%1, %2) ").arg(start).arg(end);
-            at += text->textBeforeOffset(offset, boundary, &start, &end);
-            at += QStringLiteral(" (%1, %2) ").arg(start).arg(end);
-            at += text->textAfterOffset(offset, boundary, &start, &end);
-            answers << at + QStringLiteral(" (%1, %2)").arg(start).arg(end);
-        }
     }
     return answers;
 }
@@ -73,21 +206,32 @@ class LineEditAccessibleTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void thisQtAnswersEmptyRuns();
+    void initTestCase();
     void answersAsQtDoes_data();
     void answersAsQtDoes();
+    void answersTextWhereQtSearchesForever_data();
+    void answersTextWhereQtSearchesForever();
     void editsAndSelectsAsQtDoes();
     void namesNoFieldByItsCaptionsText();
+
+  private:
+    QString AskInTime(const QString& question, QAccessibleInterface* accessible, Side side,
+                      int offset, QAccessible::TextBoundaryType boundary);
+
+    QuestionWatchdog watchdog_;
 };
 
-// The check that decides whether the window mends line edits, against what this test sees.
-void LineEditAccessibleTest::thisQtAnswersEmptyRuns() {
-    QLineEdit field(QStringLiteral("bad domain"));
-    QAccessibleTextInterface* qt = QAccessible::queryAccessibleInterface(&field)->textInterface();
-    int start = -1;
-    int end = -1;
-    qt->attributes(3, &start, &end);
-    QCOMPARE(torvane::QtAnswersEmptyAttributeRuns(), end <= start);
+void LineEditAccessibleTest::initTestCase() {
+    watchdog_.start();
+}
+
+QString LineEditAccessibleTest::AskInTime(const QString& question, QAccessibleInterface* accessible,
+                                          Side side, int offset,
+                                          QAccessible::TextBoundaryType boundary) {
+    watchdog_.Arm(question);
+    QString answer = Ask(accessible->textInterface(), side, offset, boundary);
+    watchdog_.Disarm();
+    return answer;
 }
 
 void LineEditAccessibleTest::answersAsQtDoes_data() {
@@ -96,9 +240,12 @@ void LineEditAccessibleTest::answersAsQtDoes_data() {
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<int>("cursor");
     QTest::newRow("empty") << QString() << QLineEdit::Normal << false << 0;
-    QTest::newRow("domain") << QStringLiteral("bad domain") << QLineEdit::Normal << false << 4;
+    QTest::newRow("domain") << QStringLiteral("abc.test") << QLineEdit::Normal << false << 8;
+    QTest::newRow("with a space") << QStringLiteral("bad domain") << QLineEdit::Normal << false
+                                  << 4;
+    QTest::newRow("Chinese") << QStringLiteral("例子.测试") << QLineEdit::Normal << false << 0;
+    QTest::newRow("a space first") << QStringLiteral(" a.") << QLineEdit::Normal << false << 2;
     QTest::newRow("address") << QStringLiteral("1.2.3.4") << QLineEdit::Normal << false << 6;
-    // Not Chinese: Qt's own word boundaries never end in Chinese text.
     QTest::newRow("two sentences")
         << QStringLiteral("Go. Now, x") << QLineEdit::Normal << false << 5;
     QTest::newRow("read-only") << QStringLiteral("a b") << QLineEdit::Normal << true << 1;
@@ -129,6 +276,29 @@ void LineEditAccessibleTest::answersAsQtDoes() {
         QCOMPARE(answered[i], expected[i]);
     }
 
+    // Text at, before and after every offset (-1 is the length, -2 the cursor, the others
+    // outside the text), for every boundary, where Qt answers.
+    const auto length = static_cast<int>(text.size());
+    for (int offset = -3; offset <= length + 1; ++offset) {
+        for (const Boundary& boundary : Boundaries) {
+            for (Side side : {Side::At, Side::Before, Side::After}) {
+                if (side == Side::At && QtLoopsAt(field, offset, boundary.type)) {
+                    continue;  // answersTextWhereQtSearchesForever
+                }
+                const QString question = QStringLiteral("text %1 offset %2, %3")
+                                             .arg(SideName(side))
+                                             .arg(offset)
+                                             .arg(QLatin1StringView(boundary.name));
+                const QString qtAnswer =
+                    AskInTime(question + QStringLiteral(", Qt's"), qt, side, offset, boundary.type);
+                const QString answer = AskInTime(question, &ours, side, offset, boundary.type);
+                QVERIFY2(answer == qtAnswer,
+                         qPrintable(question + QStringLiteral(": ") + answer +
+                                    QStringLiteral(" where Qt answers ") + qtAnswer));
+            }
+        }
+    }
+
     // No attributes, in one run over the whole text, at every offset in it.
     for (int offset = 0; offset <= text.size(); ++offset) {
         int start = -1;
@@ -136,6 +306,40 @@ void LineEditAccessibleTest::answersAsQtDoes() {
         QCOMPARE(ours.textInterface()->attributes(offset, &start, &end), QString());
         QCOMPARE(start, 0);
         QCOMPARE(end, text.size());
+    }
+}
+
+void LineEditAccessibleTest::answersTextWhereQtSearchesForever_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < static_cast<int>(std::size(QtLoops)); ++i) {
+        const QtLoop& loop = QtLoops[i];
+        const auto* boundary =
+            std::find_if(std::begin(Boundaries), std::end(Boundaries),
+                         [&](const Boundary& b) { return b.type == loop.boundary; });
+        QTest::addRow("%s at %d of '%s'", boundary->name, loop.offset,
+                      qPrintable(QString::fromUtf16(loop.text)))
+            << i;
+    }
+}
+
+// The same answer for the offset, the length where it is the end, and the cursor there.
+void LineEditAccessibleTest::answersTextWhereQtSearchesForever() {
+    QFETCH(int, index);
+    const QtLoop& loop = QtLoops[index];
+    QLineEdit field(QString::fromUtf16(loop.text));
+    field.setCursorPosition(loop.offset);
+    LineEditAccessible ours(&field);
+    const QString expected = QStringLiteral("'%1' (%2, %3)")
+                                 .arg(QString::fromUtf16(loop.answer))
+                                 .arg(loop.start)
+                                 .arg(loop.end);
+    QList<int> offsets{loop.offset, -2};
+    if (loop.offset == field.text().size()) {
+        offsets.append(-1);
+    }
+    for (int offset : offsets) {
+        const QString question = QStringLiteral("text at offset %1").arg(offset);
+        QCOMPARE(AskInTime(question, &ours, Side::At, offset, loop.boundary), expected);
     }
 }
 

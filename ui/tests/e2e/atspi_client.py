@@ -14,6 +14,14 @@ Usage: atspi_client.py COMMAND PID [ARG...]
                                 object's own locale, or the error that asking for it gave.
   attributes PID                prints the attribute runs of the focused object's text as a
                                 screen reader walks them: start, end, attributes; a line each.
+  text-questions PID NAME TEXT SECONDS
+                                puts TEXT into the focusable object whose spoken name is NAME
+                                (EditableText's SetTextContents) and asks for the text at,
+                                before and after its start, middle, end and past its end, for
+                                every boundary; prints each question and its answer (text,
+                                start, end), a line each. Fails at the first question that is
+                                not answered within SECONDS or whose text is not the object's
+                                text between the offsets that it gives.
 The spoken name of an object is its name, or else its labels' names, as a screen reader says.
   actions PID ROLE NAME         prints the actions of the object with ROLE and NAME.
   act PID ROLE NAME ACTION      does ACTION on it.
@@ -40,6 +48,10 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 
 LOCALE_TYPE_MESSAGES = 5  # AT-SPI's LocaleType for the language of messages
+
+# AT-SPI's TextBoundaryType, by its value.
+TEXT_BOUNDARIES = ["CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END",
+                   "LINE_START", "LINE_END"]
 
 
 def fail(message):
@@ -124,16 +136,20 @@ def attribute_runs(node):
     return runs
 
 
+def accessibility_bus():
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), 0, -1).unpack()[0]
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+
+
 def locale_of(pid, node):
     """The application's locale (Application.GetLocale, which libatspi does not wrap) and the
     object's own (the Accessible interface's Locale property), or the error for each."""
     app = require_application(pid)
-    session = Gio.bus_get_sync(Gio.BusType.SESSION)
-    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                None, GLib.VariantType("(s)"), 0, -1).unpack()[0]
-    bus = Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    bus = accessibility_bus()
     calls = [(app.path, "org.a11y.atspi.Application", "GetLocale",
               GLib.Variant("(u)", (LOCALE_TYPE_MESSAGES,))),
              (node.path, "org.freedesktop.DBus.Properties", "Get",
@@ -147,6 +163,55 @@ def locale_of(pid, node):
         except GLib.Error as error:
             answers.append(f"error: {error.message}")
     return answers
+
+
+def text_questions(pid, name, text, seconds):
+    """Asks the object's Text interface over D-Bus itself, each call bounded: a program that
+    never answers one stays frozen, and libatspi would wait on it call after call."""
+    node = None
+    for candidate in walk(require_application(pid)):
+        if spoken_name(candidate) == name and "focusable" in states(candidate):
+            node = candidate
+            break
+    if node is None:
+        fail(f"no focusable object named '{name}'")
+    bus = accessibility_bus()
+    bus_name = node.app.bus_name
+    text_interface = "org.a11y.atspi.Text"
+    timeout = int(seconds * 1000)
+
+    def call(interface, method, arguments, question):
+        try:
+            return bus.call_sync(bus_name, node.path, interface, method, arguments, None, 0,
+                                 timeout).unpack()
+        except GLib.Error as error:
+            fail(f"{question}: no answer within {seconds:g}s ({error.message})")
+
+    def whole_text(question):
+        return call(text_interface, "GetText", GLib.Variant("(ii)", (0, -1)), question)[0]
+
+    call("org.a11y.atspi.EditableText", "SetTextContents", GLib.Variant("(s)", (text,)),
+         "SetTextContents")
+    if whole_text("GetText") != text:
+        fail(f"'{name}' holds '{whole_text('GetText')}', not '{text}'")
+    count = call("org.freedesktop.DBus.Properties", "Get",
+                 GLib.Variant("(ss)", (text_interface, "CharacterCount")), "CharacterCount")[0]
+    # The start, the middle, the end and past the end; the empty text has two of them.
+    for offset in dict.fromkeys((0, count // 2, count, count + 1)):
+        for boundary, boundary_name in enumerate(TEXT_BOUNDARIES):
+            for method in ("GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"):
+                question = f"{method} {offset} {boundary_name}"
+                answer, start, end = call(text_interface, method,
+                                          GLib.Variant("(iu)", (offset, boundary)), question)
+                print(f"{question}\t{answer}\t{start}\t{end}")
+                if (start, end) == (-1, -1):
+                    between = ""
+                else:
+                    between = call(text_interface, "GetText", GLib.Variant("(ii)", (start, end)),
+                                   f"GetText {start} {end}")[0]
+                if answer != between:
+                    fail(f"{question}: '{answer}' is not the text from {start} to {end} "
+                         f"('{between}')")
 
 
 def wait_app(pid, seconds):
@@ -246,6 +311,8 @@ def main(argv):
         print("\t".join(locale_of(pid, focused(pid))))
     elif command == "attributes":
         print("\n".join(attribute_runs(focused(pid))))
+    elif command == "text-questions":
+        text_questions(pid, args[0], args[1], float(args[2]))
     elif command == "labels":
         for node in walk(require_application(pid)):
             if spoken_name(node) == args[0] and "focusable" in states(node):

@@ -7,7 +7,10 @@
 # stop of Tab, the focused control's role and name; the labels of the two fields and the
 # program's locale; the site link's
 # role and its press action, which has a stand-in xdg-open record the address; and the message box
-# of an add, pressed through the button's action, activated as an alert that holds its text.
+# of an add, pressed through the button's action, activated as an alert that holds its text;
+# then a table of questions of the two fields' texts (at, before and after the start, the
+# middle, the end and past the end, for every boundary; holding ASCII, Chinese, a space and
+# nothing), each answered within a bound, and the window still answering and moving on with Tab.
 #
 # Usage: window_atspi_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Exit status: 0 passed, 1 failed, 77 cannot run here (1 when
@@ -43,11 +46,14 @@ app_pid=
 atspi() { "$python" "$client" "$1" "$app_pid" "${@:2}"; }
 
 on_first_failure() {
-    [[ -n "$app_pid" ]] && atspi tree >"$tmp/tree-at-failure.txt" 2>&1
+    # Bounded: a frozen program answers no call.
+    [[ -n "$app_pid" ]] && timeout 20 "$python" "$client" tree "$app_pid" >"$tmp/tree-at-failure.txt" 2>&1
     screenshot "$tmp/atspi-e2e.png"
 }
 
-cleanup() { finish_e2e $? "$tmp" "tree.txt: the accessible tree; torvane.log; *.log"; }
+cleanup() {
+    finish_e2e $? "$tmp" "tree.txt: the accessible tree; text-questions.txt: the questions of the fields' texts and their answers; torvane.log; *.log"
+}
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
@@ -157,5 +163,42 @@ screenshot "$tmp/atspi-e2e.png"
 xdotool key --clearmodifiers Return
 no_alert() { ! atspi tree | grep -q '^  alert'; }
 check "Return dismisses the box" wait_for no_alert
+
+# --- Every question of a field's text -----------------------------------------------------------
+# At, before and after the start, the middle, the end and past the end of each field holding
+# each text, for each boundary that AT-SPI has (character, word and sentence starts and ends,
+# line starts and ends): each answered within the bound. A program that does not answer one
+# answers nothing more, so the table ends at the first.
+readonly answer_seconds=5
+texts=("abc.test" "例子.测试" "bad domain" "")
+for field in 域名 IP地址; do
+    for text in "${texts[@]}"; do
+        "$python" "$client" text-questions "$app_pid" "$field" "$text" "$answer_seconds" \
+            >"$tmp/answers.txt" 2>&1
+        status=$?
+        printf '%s holding "%s":\n' "$field" "$text" >>"$tmp/text-questions.txt"
+        cat "$tmp/answers.txt" >>"$tmp/text-questions.txt"
+        answered="$(grep -c $'\t' "$tmp/answers.txt") answered"
+        ((status == 0)) || answered+=", then: $(tail -n 1 "$tmp/answers.txt")"
+        check "$field holding '$text': each question of its text answered within ${answer_seconds}s ($answered)" \
+            test "$status" == 0
+        ((status == 0)) || break 2
+    done
+done
+
+# And the window goes on: it answers, and Tab moves the focus on from the field.
+window_answers() { [[ "$(timeout "$answer_seconds" "$python" "$client" window "$app_pid")" == "frame${tab}Torvane" ]]; }
+check "the window still answers over AT-SPI" window_answers
+if window_answers; then
+    from="$(atspi focused | cut -f 1,2)"
+    to=
+    for i in "${!stops[@]}"; do
+        [[ "${stops[$i]}" == "$from" ]] && to="${stops[$((i + 1))]}" && break
+    done
+    xdotool key --clearmodifiers Tab
+    wait_for focused_is "$to"
+    check "Tab still moves the focus on, from '${from/$tab/ }' to '${to/$tab/ }' (got '$(atspi focused | cut -f 1,2 | tr '\t' ' ')')" \
+        focused_is "$to"
+fi
 
 ((failures == 0))

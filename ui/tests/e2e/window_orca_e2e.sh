@@ -8,8 +8,9 @@
 # utterance with the language that it was given to a file, so no sound device is needed. Orca
 # turns the session's accessibility on, and Qt joins the bus for it. Then the test presses keys
 # as a user does and compares what Orca said with a table: each stop of Tab, Orca's flat review
-# of the fields' line, a filled field entered again and its "where am I", the message box that
-# Space on 增加域名 shows; every utterance in en-us, whatever the program says of its language.
+# of the fields' line, a filled field entered again and its "where am I", Ctrl+Right through the
+# filled domain to its end and Ctrl+Left back, Tab on from there, the message box that Space on
+# 增加域名 shows; every utterance in en-us, whatever the program says of its language.
 # Then Orca starts again in Chinese, as in a Chinese session, and says a filled field in zh-cn.
 #
 # Usage: window_orca_e2e.sh path/to/torvane
@@ -122,19 +123,21 @@ type_text() {
 
 # Presses KEYS and waits until Orca has said each of the texts that follow them, then a moment
 # more for what it says after; checks each text and that all of it went out in $language.
-# Without KEYS, what was said since the last mark.
+# Without KEYS, what was said since the last mark. The keys go without the modifiers that are
+# down, but for hold_modifiers=1.
 # Usage: hear "what" KEYS... -- TEXT...
 hear() {
-    local what="$1" keys=() text
+    local what="$1" keys=() text flags=(--clearmodifiers)
     shift
     while [[ "$1" != -- ]]; do
         keys+=("$1")
         shift
     done
     shift
+    [[ -n "${hold_modifiers:-}" ]] && flags=()
     if ((${#keys[@]} > 0)); then
         mark="$(wc -l <"$speech")"
-        xdotool key --clearmodifiers "${keys[@]}"
+        xdotool key "${flags[@]}" "${keys[@]}"
     fi
     for text in "$@"; do
         wait_for said "$text"
@@ -180,6 +183,25 @@ hear "Shift+Tab into the filled domain" shift+Tab -- "域名 text." "bad domain 
 hear "where am I in it" KP_Enter -- "域名 text." "bad domain selected."
 hear "Tab into the filled address" Tab -- "IP地址 text." "1.2.3.4 selected."
 hear "flat review of the filled fields' line" KP_Up -- "域名 bad domain IP地址 1.2.3.4"
+
+# Word by word through the filled domain to its end and back, as a user reviews what they
+# typed. Orca says the word that the caret passes, but not on the first move, from the start of
+# "bad" to the start of "domain": it takes the word passed to end where the next one starts, and
+# Qt's words end before the space. The first move is proven by the second: from the start, a
+# move would reach "domain" and say nothing again.
+# Ctrl stays down until Orca has spoken, as under a user's hand: Orca takes a caret move for
+# one by word only while the last key it saw was the arrow with Ctrl.
+hear "Shift+Tab back into the filled domain" shift+Tab -- "域名 text." "bad domain selected."
+hear "Home: to its start" Home -- "b"
+xdotool keydown Control_L
+xdotool key Right
+settle
+hold_modifiers=1 hear "Ctrl+Right again: over domain, to its end" Right -- "domain"
+hold_modifiers=1 hear "Ctrl+Left: back over domain" Left -- "domain"
+hold_modifiers=1 hear "Ctrl+Left again: back over bad, to its start" Left -- "bad"
+xdotool keyup Control_L
+hear "Tab from the domain: on to the address" Tab -- "IP地址 text." "1.2.3.4 selected."
+said "IP地址 text." || give_up "the window still answers Orca and moves on with Tab after moving by word"
 hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 push button."
 hear "Space presses it: the domain is refused" space -- "alert Velquist." "填写域名不正确!" \
     "OK push button."
