@@ -30,12 +30,20 @@ CommandResult FailedWith(int status, std::u16string_view message) {
 
 // The result of a change from the message that the core, or the privileged writer running
 // it, gave: the add's and the remove's refusals are input errors; a reset and a restore give
-// none and say nothing.
-CommandResult ResultOf(Command command, std::u16string_view message) {
+// none and say nothing. An add's note goes to standard error beside its success.
+CommandResult ResultOf(Command command, const AddOutcome& said) {
+    const std::u16string_view message = said.message;
     switch (command) {
-        case Command::Add:
-            return message == MappingAddedMessage ? Succeeded(message)
-                                                  : FailedWith(Refused, message);
+        case Command::Add: {
+            if (message != MappingAddedMessage) {
+                return FailedWith(Refused, message);
+            }
+            CommandResult result = Succeeded(message);
+            if (!said.note.empty()) {
+                result.err = said.note + u"\n";
+            }
+            return result;
+        }
         case Command::Remove:
             return message == DomainEmptyMessage || message == DomainInvalidMessage
                        ? FailedWith(Refused, message)
@@ -49,7 +57,7 @@ CommandResult ResultOf(Command command, std::u16string_view message) {
 
 // Makes a change; where it fails for lack of rights, the request goes to elevation.h.
 CommandResult Change(const Invocation& invocation, const WriterRequest& request,
-                     const std::function<std::u16string()>& change) {
+                     const std::function<AddOutcome()>& change) {
     try {
         return ResultOf(invocation.command, change());
     } catch (const WriteError& error) {
@@ -60,7 +68,7 @@ CommandResult Change(const Invocation& invocation, const WriterRequest& request,
         if (outcome.kind == ElevatedOutcome::Kind::Error) {
             return FailedWith(Failed, outcome.text);
         }
-        return ResultOf(invocation.command, outcome.text);
+        return ResultOf(invocation.command, {outcome.text, outcome.note});
     } catch (const Error& error) {
         return FailedWith(Failed, error.Message());
     } catch (const std::exception& error) {  // such as running out of memory: nothing written
@@ -98,19 +106,20 @@ CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
             return List(path);
         case Command::Add:
             return Change(invocation, AddRequest{ToUtf8(operands[0]), ToUtf8(operands[1])},
-                          [&] { return AddMapping(operands[0], operands[1], path); });
+                          [&] { return AddIpv4OrIpv6Mapping(operands[0], operands[1], path); });
         case Command::Remove:
-            return Change(invocation, RemoveRequest{ToUtf8(operands[0])},
-                          [&] { return RemoveMapping(operands[0], path); });
+            return Change(invocation, RemoveRequest{ToUtf8(operands[0])}, [&] {
+                return AddOutcome{RemoveMapping(operands[0], path), {}};
+            });
         case Command::Reset:
             return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
                 ResetHostsFile(StockHostsText(), path);
-                return std::u16string();
+                return AddOutcome();
             });
         case Command::Restore:
             return Change(invocation, RestoreRequest{}, [&] {
                 RestoreHostsFile(path);
-                return std::u16string();
+                return AddOutcome();
             });
     }
     return {UsageFault, {}, UsageHint()};

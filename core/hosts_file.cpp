@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "code_page.h"
 #include "errors.h"
@@ -13,6 +14,7 @@
 #include "hosts_lines.h"
 #include "ip_address.h"
 #include "line_break.h"
+#include "line_pieces.h"
 #include "module1.h"
 #include "resolver_cache.h"
 
@@ -48,37 +50,130 @@ std::string BreakBefore(std::string_view content) {
     return !content.empty() && content.back() != '\n' ? ToSystemCodePage(LineBreak) : std::string();
 }
 
-// Appends the mapping line. The resolver takes the first line that names the domain, so under
-// the same lock the file is read, and where an earlier line maps the domain to another IPv4
-// address, the name comes off that line and the line is appended, all in one replacement
-// (EditFileContent), so that a crash leaves the old file or the new one. Most adds change no
-// line and stay a pure append: the earlier bytes untouched, the same file.
-void AppendMappingLine(std::u16string_view hostsPath, const std::string& line,
-                       const std::string& domain, std::uint32_t address) {
+// Appends the mapping line "address TAB domain". The resolver takes the first line that names
+// the domain for each question, so under the same lock the file is read as a stream of pieces
+// and searched for the domain; where an earlier line would answer a question of the new
+// address with another one, the name comes off that line and the line is appended, all in one
+// replacement (EditFileContent), so that a crash leaves the old file or the new one. Most adds
+// change no line and stay a pure append: the earlier bytes untouched, the same file, and the
+// file never held whole. Returns what the earlier lines that name the domain hold.
+EarlierLines AddMappingLine(std::u16string_view hostsPath, std::u16string_view address,
+                            std::u16string_view domain, const ResolverAnswers& answers) {
+    std::u16string text(address);
+    text += u'\t';
+    text += domain;
+    const std::string line = TextFileLine(text);
+    const std::string name = ToSystemCodePage(domain);
+    EarlierLines found;
     {
         AppendableFile file(hostsPath);
-        const std::string_view content = file.Content();
-        if (!TakeNameFromOtherIpv4Lines(content, domain, address)) {
-            file.Append(BreakBefore(content) + line);
+        const LinePiecesEnd end = ReadLinePieces(file, [&](std::string_view piece) {
+            LookAtEarlierLines(piece, name, answers, found);
+            return !found.mustChange;
+        });
+        if (!end.stopped) {
+            const bool lacksBreak = end.lastByte && *end.lastByte != '\n';
+            file.Append((lacksBreak ? ToSystemCodePage(LineBreak) : std::string()) + line);
             file.Close();
-            return;
+            FlushResolverCache();
+            return found;
         }
     }
     // Read again under the lock of the replacement: an add or a remove made between the two
     // locks is kept.
     EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
-        std::optional<NameRemoval> taken = TakeNameFromOtherIpv4Lines(old, domain, address);
-        std::string bytes = taken ? std::move(taken->content) : std::string(old);
+        found = {};
+        LookAtEarlierLines(old, name, answers, found);
+        std::string bytes = found.mustChange
+                                ? TakeNameFromLinesElsewhere(old, name, answers).content
+                                : std::string(old);
         bytes += BreakBefore(bytes);
         bytes += line;
         return bytes;
     });
+    FlushResolverCache();
+    return found;
 }
 
-}  // namespace
+std::u16string Ascii(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
-std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
-                          std::u16string_view hostsPath) {
+// The text as ASCII, or nothing when it holds another character, which no address does.
+std::optional<std::string> AsciiOf(std::u16string_view text) {
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c > 0x7E) {
+            return std::nullopt;
+        }
+        ascii += static_cast<char>(c);
+    }
+    return ascii;
+}
+
+std::u16string Quoted(std::u16string_view text) {
+    std::u16string quoted = u"“";
+    quoted += text;
+    quoted += u"”";
+    return quoted;
+}
+
+// Why the command line refuses an address that is neither the window's IPv4 address nor an
+// IPv6 address. An address without a colon was meant as IPv4 and gets the window's message.
+std::u16string RefusedAddressMessage(std::u16string_view address) {
+    if (address.find(u':') == std::u16string_view::npos) {
+        return std::u16string(AddressInvalidMessage);
+    }
+    std::u16string message = u"填写IP不正确：";
+    const std::string text = AsciiOf(address).value_or(std::string());
+    const std::size_t zone = text.find('%');
+    const std::size_t prefix = text.find('/');
+    if (zone != std::string::npos && IsIpv6Address(text.substr(0, zone))) {
+        message += u"IPv6 地址不能带区域索引（";
+        message += Quoted(Ascii(text.substr(zone)));
+        message += u"），系统的解析器会跳过这样的行。";
+    } else if (text.size() > 2 && text.front() == '[' && text.back() == ']' &&
+               IsIpv6Address(text.substr(1, text.size() - 2))) {
+        message += u"IPv6 地址不带方括号，请写成";
+        message += Quoted(Ascii(text.substr(1, text.size() - 2)));
+        message += u"。";
+    } else if (prefix != std::string::npos && IsIpv6Address(text.substr(0, prefix))) {
+        message += u"hosts 文件中的地址不带前缀长度（";
+        message += Quoted(Ascii(text.substr(prefix)));
+        message += u"）。";
+    } else {
+        message += Quoted(address);
+        message += u"既不是 IPv4 地址（例如 192.0.2.7），也不是 IPv6 地址（例如 2001:db8::1）。";
+    }
+    return message;
+}
+
+// What the command line says of earlier lines that keep the domain for the other family's
+// questions: clients that ask those first may still go there.
+std::u16string OtherFamilyNote(std::u16string_view domain, const ResolverAnswers& added,
+                               const std::vector<std::string>& addresses) {
+    if (addresses.empty()) {
+        return {};
+    }
+    const bool ipv6Lines = !added.ipv6;
+    std::u16string note = u"注意：hosts 文件中把";
+    note += Quoted(domain);
+    note += ipv6Lines ? u"指向 IPv6 地址 " : u"指向 IPv4 地址 ";
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        note += i == 0 ? u"" : u"、";
+        note += FromSystemCodePage(addresses[i]);
+    }
+    note += u" 的行保持不变，";
+    note += ipv6Lines ? u"优先使用 IPv6 的客户端（如浏览器和 curl）可能仍会访问那里。"
+                      : u"只用或优先使用 IPv4 的客户端可能仍会访问那里。";
+    return note;
+}
+
+// The checks that the window's add and the command line's share, in the window's order, up
+// to the address's own: the message of the first that fails.
+std::optional<std::u16string> RefusedBeforeTheAddress(std::u16string_view domain,
+                                                      std::u16string_view address) {
     // Both emptiness checks come before both pattern checks.
     if (domain.empty()) {
         return std::u16string(DomainEmptyMessage);
@@ -89,17 +184,47 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     if (!TestPattern(DomainPattern, domain)) {
         return std::u16string(DomainInvalidMessage);
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
+                          std::u16string_view hostsPath) {
+    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
+        return std::move(*refused);
+    }
     if (!TestPattern(AddressPattern, address)) {
         return std::u16string(AddressInvalidMessage);
     }
-    const std::u16string plainAddress = PlainDecimalAddress(address);
-    std::u16string line = plainAddress;
-    line += u'\t';
-    line += domain;
-    AppendMappingLine(hostsPath, TextFileLine(line), ToSystemCodePage(domain),
-                      ParseIpv4Address(ToUtf8(plainAddress)).value());
-    FlushResolverCache();
+    const std::u16string plain = PlainDecimalAddress(address);
+    AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt});
     return std::u16string(MappingAddedMessage);
+}
+
+AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath) {
+    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
+        return {std::move(*refused), {}};
+    }
+    std::u16string written;
+    ResolverAnswers answers;
+    if (TestPattern(AddressPattern, address)) {
+        written = PlainDecimalAddress(address);
+        answers = {ParseIpv4Address(ToUtf8(written)), std::nullopt};
+    } else {
+        const std::optional<std::string> ascii = AsciiOf(address);
+        const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
+        if (!ipv6) {
+            return {RefusedAddressMessage(address), {}};
+        }
+        const std::string canonical = Ipv6Text(*ipv6);
+        written = Ascii(canonical);
+        answers = ResolverAnswersOf(canonical).value();
+    }
+    const EarlierLines found = AddMappingLine(hostsPath, written, domain, answers);
+    return {std::u16string(MappingAddedMessage),
+            OtherFamilyNote(domain, answers, found.otherFamily)};
 }
 
 std::u16string NoSuchMappingMessage(std::u16string_view domain) {

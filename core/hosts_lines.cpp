@@ -1,5 +1,6 @@
 #include "hosts_lines.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ip_address.h"
@@ -171,27 +172,36 @@ NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
     return RemoveNameFrom(content, name, [](std::string_view) { return true; });
 }
 
-std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
-                                                      std::string_view name,
-                                                      std::uint32_t address) {
-    const auto otherIpv4 = [address](std::string_view lineAddress) {
-        const std::optional<std::uint32_t> number = ParseIpv4Address(lineAddress);
-        return number && *number != address;
-    };
-    // Most files never name the domain, or only on lines of this address: only the lines where
-    // it occurs are read.
-    for (std::size_t at = FindHostName(content, name); at != std::string_view::npos;) {
-        const std::size_t begin = content.rfind('\n', at) + 1;  // npos + 1 is 0
-        const std::size_t lf = content.find('\n', at);
-        const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
-        const std::string_view text = content.substr(begin, end - begin);
+void LookAtEarlierLines(std::string_view lines, std::string_view name,
+                        const ResolverAnswers& address, EarlierLines& found) {
+    // Most files never name the domain: only the lines where it occurs are read.
+    for (std::size_t at = FindHostName(lines, name); at != std::string_view::npos;) {
+        const std::size_t begin = lines.rfind('\n', at) + 1;  // npos + 1 is 0
+        const std::size_t lf = lines.find('\n', at);
+        const std::size_t end = lf == std::string_view::npos ? lines.size() : lf;
+        const std::string_view text = lines.substr(begin, end - begin);
         const std::vector<Field> fields = FieldsOf(text);
-        if (FirstNamed(text, fields, name) != 0 && otherIpv4(FieldText(text, fields[0]))) {
-            return RemoveNameFrom(content, name, otherIpv4);
+        if (FirstNamed(text, fields, name) != 0) {
+            const std::string_view written = FieldText(text, fields[0]);
+            const ResolverAnswers earlier = ResolverAnswersOf(written).value();
+            if (AnswersElsewhere(earlier, address)) {
+                found.mustChange = true;
+            } else if ((earlier.ipv4 && !address.ipv4) || (earlier.ipv6 && !address.ipv6)) {
+                auto& other = found.otherFamily;
+                if (std::find(other.begin(), other.end(), written) == other.end()) {
+                    other.emplace_back(written);
+                }
+            }
         }
-        at = end == content.size() ? std::string_view::npos : FindHostName(content, name, end);
+        at = end == lines.size() ? std::string_view::npos : FindHostName(lines, name, end);
     }
-    return std::nullopt;
+}
+
+NameRemoval TakeNameFromLinesElsewhere(std::string_view content, std::string_view name,
+                                       const ResolverAnswers& address) {
+    return RemoveNameFrom(content, name, [&address](std::string_view lineAddress) {
+        return AnswersElsewhere(ResolverAnswersOf(lineAddress).value(), address);
+    });
 }
 
 }  // namespace torvane
