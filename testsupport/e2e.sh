@@ -52,7 +52,10 @@
 #                          mount and UTS namespace (unshare -m -u: its mounts and its host name
 #                          its own), fails when the machine's /etc/hosts changed or files appeared
 #                          beside it, prints "PASS: E2E_NAME" or "FAIL: E2E_NAME" and exits with
-#                          the test's status.
+#                          the test's status. With E2E_OWN_PROCESSES=1 the test also sees only
+#                          its own processes (a PID namespace with its own /proc): a program
+#                          that ends others of its name by the user, as "orca --replace" ends
+#                          every Orca of root's, ends only the test's own.
 #
 # X server and window manager
 #   start_xvfb FOLDER [ARG...]
@@ -221,7 +224,10 @@ run_in_hosts_namespace() {
     hosts_before="$(sha256sum /etc/hosts)"
     names_before="$(e2e_hosts_names_in_etc)"
 
-    TORVANE_E2E_INSIDE=1 unshare -m -u --propagation private bash "$script" "$(realpath "$binary")"
+    local own_processes=()
+    [[ "${E2E_OWN_PROCESSES:-}" == 1 ]] && own_processes=(--pid --fork --mount-proc)
+    TORVANE_E2E_INSIDE=1 unshare -m -u "${own_processes[@]}" --propagation private \
+        bash "$script" "$(realpath "$binary")"
     status=$?
 
     if [[ "$(sha256sum /etc/hosts)" != "$hosts_before" ]]; then

@@ -31,7 +31,8 @@ readonly generic_module=/usr/lib/speech-dispatcher-modules/sd_generic
 if [[ "${TORVANE_E2E_INSIDE:-}" != 1 ]]; then
     [[ -x "$generic_module" ]] || cannot_run "speech-dispatcher's generic module is missing"
     [[ -e /usr/share/i18n/locales/en_US ]] || cannot_run "the locale sources are missing (locales)"
-    run_in_hosts_namespace "$0" "${1:-}" Xvfb openbox xdotool xdpyinfo import dbus-daemon \
+    # "orca --replace" ends every Orca of the user's: the test's own only, in its namespace.
+    E2E_OWN_PROCESSES=1 run_in_hosts_namespace "$0" "${1:-}" Xvfb openbox xdotool xdpyinfo import dbus-daemon \
         dbus-send /usr/libexec/at-spi-bus-launcher orca speech-dispatcher localedef
 fi
 
