@@ -9,6 +9,7 @@
 #include "code_page.h"
 #include "errors.h"
 #include "file_access.h"
+#include "hosts_change.h"
 #include "hosts_constants.h"
 #include "hosts_lines.h"
 #include "ip_address.h"
@@ -42,64 +43,154 @@ std::u16string PlainDecimalAddress(std::u16string_view address) {
     return plain;
 }
 
-// What must come before a line appended to the content: a line break when its last line
-// lacks one, so that the new line stands on a line of its own.
-std::string BreakBefore(std::string_view content) {
-    return !content.empty() && content.back() != '\n' ? ToSystemCodePage(LineBreak) : std::string();
+// Whether the mapping takes effect in the file as a reader without a lock sees it.
+bool TakesEffectAsRead(std::u16string_view hostsPath, const std::string& domain,
+                       std::uint32_t address) {
+    try {
+        return MappingTakesEffect(ReadFileContent(hostsPath), domain, address);
+    } catch (const ReadError&) {
+        return false;
+    }
 }
 
-// Appends the mapping line. The resolver takes the first line that names the domain, so under
-// the same lock the file is read, and where an earlier line maps the domain to another IPv4
-// address, the name comes off that line and the line is appended, all in one replacement
-// (EditFileContent), so that a crash leaves the old file or the new one. Most adds change no
-// line and stay a pure append: the earlier bytes untouched, the same file.
-void AppendMappingLine(std::u16string_view hostsPath, const std::string& line,
-                       const std::string& domain, std::uint32_t address) {
-    {
+// Appends the mapping line as PlanAdd decides, and returns false when the plan is to write
+// nothing. The resolver takes the first line that names the domain, so under the same lock the
+// file is read, and where an earlier line maps the domain to another IPv4 address, the name
+// comes off that line and the line is appended, all in one replacement (EditFileContent), so
+// that a crash leaves the old file or the new one. Most adds change no line and stay a pure
+// append: the earlier bytes untouched, the same file.
+bool AppendMappingLine(std::u16string_view hostsPath, const std::string& line,
+                       const std::string& domain, std::uint32_t address, AddMode mode) {
+    try {
         AppendableFile file(hostsPath);
         const std::string_view content = file.Content();
-        if (!TakeNameFromOtherIpv4Lines(content, domain, address)) {
-            file.Append(BreakBefore(content) + line);
+        const AddPlan plan = PlanAdd(content, domain, address, line, mode);
+        if (plan.step != AddPlan::Step::Replace) {
+            if (plan.step == AddPlan::Step::Append) {
+                file.Append(plan.bytes);
+            }
             file.Close();
-            return;
+            return plan.step == AddPlan::Step::Append;
         }
+    } catch (const WriteError& error) {
+        // A first look without the lock, which a user without rights may take: a mapping that
+        // takes effect already needs no rights to be left as it is.
+        if (!error.NeedsAdminRights() || mode != AddMode::UnlessInEffect ||
+            !TakesEffectAsRead(hostsPath, domain, address)) {
+            throw;
+        }
+        return false;
     }
     // Read again under the lock of the replacement: an add or a remove made between the two
     // locks is kept.
+    bool added = true;
     EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
-        std::optional<NameRemoval> taken = TakeNameFromOtherIpv4Lines(old, domain, address);
-        std::string bytes = taken ? std::move(taken->content) : std::string(old);
-        bytes += BreakBefore(bytes);
-        bytes += line;
-        return bytes;
+        AddPlan plan = PlanAdd(old, domain, address, line, mode);
+        added = plan.step != AddPlan::Step::Nothing;
+        if (!added) {
+            return std::nullopt;
+        }
+        return plan.step == AddPlan::Step::Append ? ContentAfter(old, plan) : std::move(plan.bytes);
     });
+    return added;
 }
 
-}  // namespace
+// The add's checks of the domain and the address as typed, in their order, and the line that
+// it writes when they pass.
+struct CheckedAdd {
+    std::u16string refusal;  // the first failing check's message, or empty
+    std::string line;        // "address TAB domain" and the break, in the file's code page
+    std::string name;        // the domain in the file's code page
+    std::uint32_t address = 0;
+};
 
-std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
-                          std::u16string_view hostsPath) {
+CheckedAdd Refused(std::u16string_view message) {
+    CheckedAdd add;
+    add.refusal = message;
+    return add;
+}
+
+CheckedAdd CheckAdd(std::u16string_view domain, std::u16string_view address) {
     // Both emptiness checks come before both pattern checks.
     if (domain.empty()) {
-        return std::u16string(DomainEmptyMessage);
+        return Refused(DomainEmptyMessage);
     }
     if (address.empty()) {
-        return std::u16string(AddressEmptyMessage);
+        return Refused(AddressEmptyMessage);
     }
     if (!TestPattern(DomainPattern, domain)) {
-        return std::u16string(DomainInvalidMessage);
+        return Refused(DomainInvalidMessage);
     }
     if (!TestPattern(AddressPattern, address)) {
-        return std::u16string(AddressInvalidMessage);
+        return Refused(AddressInvalidMessage);
     }
     const std::u16string plainAddress = PlainDecimalAddress(address);
     std::u16string line = plainAddress;
     line += u'\t';
     line += domain;
-    AppendMappingLine(hostsPath, TextFileLine(line), ToSystemCodePage(domain),
-                      ParseIpv4Address(ToUtf8(plainAddress)).value());
+    return {{},
+            TextFileLine(line),
+            ToSystemCodePage(domain),
+            ParseIpv4Address(ToUtf8(plainAddress)).value()};
+}
+
+// The remove's checks: the first failing check's message, or nothing.
+std::optional<std::u16string> RemoveRefusal(std::u16string_view domain) {
+    if (domain.empty()) {
+        return std::u16string(DomainEmptyMessage);
+    }
+    // A separator, a line break or a comment sign ends a name on a line, so no line names a
+    // domain that holds one; nor one that the file's code page cannot spell.
+    constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
+    if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
+        FromSystemCodePage(ToSystemCodePage(domain)) != domain) {
+        return std::u16string(DomainInvalidMessage);
+    }
+    return std::nullopt;
+}
+
+// The file's content for a dry run: a missing file, which an add or a reset would create, is
+// empty.
+std::string ContentOrNothing(std::u16string_view hostsPath) {
+    try {
+        return ReadFileContent(hostsPath);
+    } catch (const ReadError& error) {
+        if (error.Reason() != std::errc::no_such_file_or_directory) {
+            throw;
+        }
+        return {};
+    }
+}
+
+Error NothingKept(std::u16string_view hostsPath) {
+    std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
+    message += KeptCopyPath(hostsPath);
+    message += u"”，hosts 文件没有任何改动。";
+    return Error(std::move(message));
+}
+
+}  // namespace
+
+std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
+                          std::u16string_view hostsPath, AddMode mode) {
+    const CheckedAdd add = CheckAdd(domain, address);
+    if (!add.refusal.empty()) {
+        return add.refusal;
+    }
+    if (!AppendMappingLine(hostsPath, add.line, add.name, add.address, mode)) {
+        return MappingInEffectMessage(domain, address);
+    }
     FlushResolverCache();
     return std::u16string(MappingAddedMessage);
+}
+
+std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address) {
+    std::u16string message = u"hosts 文件中域名“";
+    message += domain;
+    message += u"”已指向 ";
+    message += PlainDecimalAddress(address);
+    message += u"，没有任何改动。";
+    return message;
 }
 
 std::u16string NoSuchMappingMessage(std::u16string_view domain) {
@@ -110,30 +201,20 @@ std::u16string NoSuchMappingMessage(std::u16string_view domain) {
 }
 
 std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
-    if (domain.empty()) {
-        return std::u16string(DomainEmptyMessage);
+    if (const std::optional<std::u16string> refusal = RemoveRefusal(domain)) {
+        return *refusal;
     }
-    // A separator, a line break or a comment sign ends a name on a line, so no line names a
-    // domain that holds one; nor one that the file's code page cannot spell.
-    constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
     const std::string name = ToSystemCodePage(domain);
-    if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
-        FromSystemCodePage(name) != domain) {
-        return std::u16string(DomainInvalidMessage);
-    }
     // A first look without the lock, which a user without rights may take: a name that no
     // line has needs no rights to be left out.
-    if (RemoveHostName(ReadFileContent(hostsPath), name).linesChanged == 0) {
+    if (!PlanRemove(ReadFileContent(hostsPath), name)) {
         return NoSuchMappingMessage(domain);
     }
     bool removed = false;
-    EditFileContent(hostsPath, [&](std::string_view content) -> std::optional<std::string> {
-        NameRemoval removal = RemoveHostName(content, name);
-        removed = removal.linesChanged > 0;
-        if (!removed) {
-            return std::nullopt;
-        }
-        return std::move(removal.content);
+    EditFileContent(hostsPath, [&](std::string_view content) {
+        std::optional<std::string> after = PlanRemove(content, name);
+        removed = after.has_value();
+        return after;
     });
     if (!removed) {
         return NoSuchMappingMessage(domain);
@@ -148,21 +229,53 @@ void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
 }
 
 void RestoreHostsFile(std::u16string_view hostsPath) {
-    const std::u16string kept = KeptCopyPath(hostsPath);
-    const auto nothingKept = [&kept] {
-        std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
-        message += kept;
-        message += u"”，hosts 文件没有任何改动。";
-        return Error(std::move(message));
-    };
     // A first look without the lock, which a user without rights may take: with nothing kept
     // there is nothing to ask rights for.
     std::error_code error;
-    const auto found = std::filesystem::symlink_status(std::filesystem::path(kept), error);
+    const auto found =
+        std::filesystem::symlink_status(std::filesystem::path(KeptCopyPath(hostsPath)), error);
     if (found.type() == std::filesystem::file_type::not_found || !RestoreKeptContent(hostsPath)) {
-        throw nothingKept();
+        throw NothingKept(hostsPath);
     }
     FlushResolverCache();
+}
+
+ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath) {
+    const CheckedAdd add = CheckAdd(domain, address);
+    if (!add.refusal.empty()) {
+        return {add.refusal, {}, {}};
+    }
+    ChangePreview preview{{}, ContentOrNothing(hostsPath), {}};
+    const AddPlan plan =
+        PlanAdd(preview.before, add.name, add.address, add.line, AddMode::UnlessInEffect);
+    preview.message = plan.step == AddPlan::Step::Nothing ? MappingInEffectMessage(domain, address)
+                                                          : std::u16string(MappingAddedMessage);
+    preview.after = ContentAfter(preview.before, plan);
+    return preview;
+}
+
+ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
+    if (const std::optional<std::u16string> refusal = RemoveRefusal(domain)) {
+        return {*refusal, {}, {}};
+    }
+    ChangePreview preview{{}, ReadFileContent(hostsPath), {}};
+    std::optional<std::string> after = PlanRemove(preview.before, ToSystemCodePage(domain));
+    preview.message = after ? std::u16string(MappingRemovedMessage) : NoSuchMappingMessage(domain);
+    preview.after = after ? std::move(*after) : preview.before;
+    return preview;
+}
+
+ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath) {
+    return {{}, ContentOrNothing(hostsPath), TextFileLine(text)};
+}
+
+ChangePreview PreviewRestore(std::u16string_view hostsPath) {
+    std::optional<std::string> kept = ReadKeptContent(hostsPath);
+    if (!kept) {
+        throw NothingKept(hostsPath);
+    }
+    return {{}, ContentOrNothing(hostsPath), std::move(*kept)};
 }
 
 }  // namespace torvane

@@ -3,16 +3,24 @@
 #include <string>
 #include <string_view>
 
+#include "hosts_change.h"
+
 namespace torvane {
 
 // Every caller names the hosts file: the program passes HostsFilePath, tests a file of
 // their own.
 
 // Checks the domain and the address as typed and, when both pass, appends
-// "address TAB domain" to the hosts file. Returns the one message for the user.
-// A failed write throws WriteError instead of returning a message.
+// "address TAB domain" to the hosts file (PlanAdd says how). Returns the one message for the
+// user: the first failing check's, MappingAddedMessage, or with AddMode::UnlessInEffect
+// MappingInEffectMessage when the mapping takes effect already and nothing was written (the
+// file is then read without a lock where the program may not write it, so that no rights are
+// needed). A failed write throws WriteError instead of returning a message.
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
-                          std::u16string_view hostsPath);
+                          std::u16string_view hostsPath, AddMode mode = AddMode::Always);
+
+// The message of an add that found its mapping in effect (the address as typed).
+std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address);
 
 // Takes the domain out of every mapping line of the hosts file that names it (hosts_lines.h).
 // Returns the message for the user: DomainEmptyMessage or DomainInvalidMessage when the
@@ -34,5 +42,25 @@ void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 // replacement. Throws Error saying so when no reset kept one, and ReadError or WriteError on
 // failure; the file is left as it was.
 void RestoreHostsFile(std::u16string_view hostsPath);
+
+// A dry run of a change: what it would make of the file, read without a lock, without rights
+// and without writing, decided as the change decides it (hosts_change.h). Messages are those
+// the change would return; a refused input leaves `before` and `after` empty, and a change
+// that would change nothing has `after` equal to `before`. A missing file reads as empty where
+// the change would create it (an add, a reset). Each throws what its change throws when the
+// file cannot be read.
+struct ChangePreview {
+    std::u16string message;  // empty for a reset and a restore, which return none
+    std::string before;
+    std::string after;
+};
+
+// As AddMapping with AddMode::UnlessInEffect.
+ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath);
+ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);
+ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath);
+// Throws Error, as RestoreHostsFile does, when no reset kept a copy.
+ChangePreview PreviewRestore(std::u16string_view hostsPath);
 
 }  // namespace torvane

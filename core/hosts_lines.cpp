@@ -171,27 +171,67 @@ NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
     return RemoveNameFrom(content, name, [](std::string_view) { return true; });
 }
 
-std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
-                                                      std::string_view name,
-                                                      std::uint32_t address) {
-    const auto otherIpv4 = [address](std::string_view lineAddress) {
-        const std::optional<std::uint32_t> number = ParseIpv4Address(lineAddress);
-        return number && *number != address;
-    };
-    // Most files never name the domain, or only on lines of this address: only the lines where
-    // it occurs are read.
+namespace {
+
+// How the address of a line that names the domain stands to an add of the domain at the IPv4
+// address: the add takes the name off a line of another address, so that the resolver, which
+// takes the first line naming it, answers with the new one; a line of the same address answers
+// so already; a line of an IPv6 address answers other questions and stays.
+enum class LineForAdd { OtherAddress, SameAddress, Apart };
+
+LineForAdd StandOf(std::string_view lineAddress, std::uint32_t address) {
+    const std::optional<std::uint32_t> number = ParseIpv4Address(lineAddress);
+    if (!number) {
+        return LineForAdd::Apart;
+    }
+    return *number == address ? LineForAdd::SameAddress : LineForAdd::OtherAddress;
+}
+
+// Calls `visit` with the address of each mapping line that names the name, in file order,
+// until it returns true. Most files never name the domain: only the lines where it occurs are
+// read.
+template <typename Visit>
+void ForEachLineNaming(std::string_view content, std::string_view name, Visit visit) {
     for (std::size_t at = FindHostName(content, name); at != std::string_view::npos;) {
         const std::size_t begin = content.rfind('\n', at) + 1;  // npos + 1 is 0
         const std::size_t lf = content.find('\n', at);
         const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
         const std::string_view text = content.substr(begin, end - begin);
         const std::vector<Field> fields = FieldsOf(text);
-        if (FirstNamed(text, fields, name) != 0 && otherIpv4(FieldText(text, fields[0]))) {
-            return RemoveNameFrom(content, name, otherIpv4);
+        if (FirstNamed(text, fields, name) != 0 && visit(FieldText(text, fields[0]))) {
+            return;
         }
         at = end == content.size() ? std::string_view::npos : FindHostName(content, name, end);
     }
-    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
+                                                      std::string_view name,
+                                                      std::uint32_t address) {
+    const auto otherAddress = [address](std::string_view lineAddress) {
+        return StandOf(lineAddress, address) == LineForAdd::OtherAddress;
+    };
+    bool found = false;
+    ForEachLineNaming(content, name, [&](std::string_view lineAddress) {
+        found = otherAddress(lineAddress);
+        return found;
+    });
+    if (!found) {
+        return std::nullopt;
+    }
+    return RemoveNameFrom(content, name, otherAddress);
+}
+
+bool MappingTakesEffect(std::string_view content, std::string_view name, std::uint32_t address) {
+    bool inEffect = false;
+    ForEachLineNaming(content, name, [&](std::string_view lineAddress) {
+        const LineForAdd stand = StandOf(lineAddress, address);
+        inEffect = stand == LineForAdd::SameAddress;
+        return stand != LineForAdd::Apart;
+    });
+    return inEffect;
 }
 
 }  // namespace torvane

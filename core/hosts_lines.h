@@ -42,4 +42,11 @@ NameRemoval RemoveHostName(std::string_view content, std::string_view name);
 std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
                                                       std::string_view name, std::uint32_t address);
 
+// True when the mapping of the name to the IPv4 address takes effect already: the first mapping
+// line that names it and that an add at this address would not leave alone maps it to this
+// address, so no earlier line maps it elsewhere. It judges each line as
+// TakeNameFromOtherIpv4Lines does, so that an add that finds its mapping in effect is one that
+// would take the name off no line before it.
+bool MappingTakesEffect(std::string_view content, std::string_view name, std::uint32_t address);
+
 }  // namespace torvane
