@@ -72,11 +72,10 @@ bool AppendMappingLine(std::u16string_view hostsPath, const std::string& line,
             file.Close();
             return plan.step == AddPlan::Step::Append;
         }
-    } catch (const WriteError& error) {
-        // A first look without the lock, which a user without rights may take: a mapping that
-        // takes effect already needs no rights to be left as it is.
-        if (!error.NeedsAdminRights() || mode != AddMode::UnlessInEffect ||
-            !TakesEffectAsRead(hostsPath, domain, address)) {
+    } catch (const WriteError&) {
+        // Where the file cannot be written (no rights, a read-only mount), a look without the
+        // lock: a mapping that takes effect already needs no write to be left as it is.
+        if (mode != AddMode::UnlessInEffect || !TakesEffectAsRead(hostsPath, domain, address)) {
             throw;
         }
         return false;

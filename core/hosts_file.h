@@ -13,9 +13,10 @@ namespace torvane {
 // Checks the domain and the address as typed and, when both pass, appends
 // "address TAB domain" to the hosts file (PlanAdd says how). Returns the one message for the
 // user: the first failing check's, MappingAddedMessage, or with AddMode::UnlessInEffect
-// MappingInEffectMessage when the mapping takes effect already and nothing was written (the
-// file is then read without a lock where the program may not write it, so that no rights are
-// needed). A failed write throws WriteError instead of returning a message.
+// MappingInEffectMessage when the mapping takes effect already and nothing was written (where
+// the file cannot be opened for writing, for lack of rights or on a read-only mount, it is then
+// read without a lock, so that no rights are needed). A failed write throws WriteError instead
+// of returning a message.
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
                           std::u16string_view hostsPath, AddMode mode = AddMode::Always);
 

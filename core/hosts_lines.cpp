@@ -1,5 +1,6 @@
 #include "hosts_lines.h"
 
+#include <utility>
 #include <vector>
 
 #include "ip_address.h"
@@ -106,20 +107,34 @@ bool SameHostName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string MappingList(std::string_view content) {
-    std::string list;
-    ForEachLine(content, [&list](const Line& line) {
+std::vector<Mapping> Mappings(std::string_view content) {
+    std::vector<Mapping> mappings;
+    std::size_t number = 0;
+    ForEachLine(content, [&](const Line& line) {
+        ++number;
         const std::vector<Field> fields = FieldsOf(line.text);
         if (fields.size() < 2) {
             return;
         }
-        list += FieldText(line.text, fields[0]);
+        Mapping mapping{number, FieldText(line.text, fields[0]), {}};
         for (std::size_t i = 1; i < fields.size(); ++i) {
-            list += i == 1 ? '\t' : ' ';
-            list += FieldText(line.text, fields[i]);
+            mapping.names.push_back(FieldText(line.text, fields[i]));
+        }
+        mappings.push_back(std::move(mapping));
+    });
+    return mappings;
+}
+
+std::string MappingList(std::string_view content) {
+    std::string list;
+    for (const Mapping& mapping : Mappings(content)) {
+        list += mapping.address;
+        for (std::size_t i = 0; i < mapping.names.size(); ++i) {
+            list += i == 0 ? '\t' : ' ';
+            list += mapping.names[i];
         }
         list += '\n';
-    });
+    }
     return list;
 }
 

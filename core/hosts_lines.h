@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -19,8 +20,19 @@ namespace torvane {
 // case, every other byte exactly.
 bool SameHostName(std::string_view a, std::string_view b);
 
+// A mapping line: where it is, its address and its names, viewing the content's bytes.
+struct Mapping {
+    std::size_t line = 0;  // 1 for the content's first line
+    std::string_view address;
+    std::vector<std::string_view> names;
+};
+
+// The mapping lines in file order. Comments, blank lines and lines without a name are left
+// out.
+std::vector<Mapping> Mappings(std::string_view content);
+
 // The mapping lines in file order, one a line: the address, a TAB, the names separated by
-// single spaces, and LF. Comments, blank lines and lines without a name are left out.
+// single spaces, and LF.
 std::string MappingList(std::string_view content);
 
 struct NameRemoval {

@@ -40,7 +40,8 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         // and writes exactly the bytes that were sent.
         if (const auto* add = std::get_if<AddRequest>(&request)) {
             const std::u16string message =
-                AddMapping(FromUtf8(add->domain), FromUtf8(add->address), hostsPath);
+                AddMapping(FromUtf8(add->domain), FromUtf8(add->address), hostsPath,
+                           add->unlessInEffect ? AddMode::UnlessInEffect : AddMode::Always);
             return {AnswerKind::Message, ToUtf8(message), {}};
         }
         if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
