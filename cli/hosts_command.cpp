@@ -37,25 +37,28 @@ struct ChangeReport {
     Outcome outcome = Outcome::Failed;
     std::u16string message;
     std::optional<ChangePreview> contents;
+    std::u16string note{};  // an add's, on lines that keep the domain for the other family
 };
 
 ChangeReport FailedWith(std::u16string message) {
     return {Outcome::Failed, std::move(message), std::nullopt};
 }
 
-// The outcome of a change from the message that the core, or the privileged writer running
-// it, gave: the add's and the remove's refusals are input errors, their messages that nothing
-// needed changing mean no change; a reset and a restore give none and say nothing.
-ChangeReport ReportOf(const Invocation& invocation, std::u16string message) {
+// The outcome of a change from what the core, or the privileged writer running it, said: the
+// add's and the remove's refusals are input errors, their messages that nothing needed
+// changing mean no change; a reset and a restore give none and say nothing.
+ChangeReport ReportOf(const Invocation& invocation, const AddOutcome& said) {
     const auto& operands = invocation.operands;
+    std::u16string message = said.message;
     switch (invocation.command) {
-        case Command::Add:
-            if (message == MappingAddedMessage) {
-                return {Outcome::Changed, std::move(message), std::nullopt};
-            }
-            return {message == MappingInEffectMessage(operands[0], operands[1]) ? Outcome::Unchanged
-                                                                                : Outcome::Refused,
-                    std::move(message), std::nullopt};
+        case Command::Add: {
+            const Outcome outcome = message == MappingAddedMessage ? Outcome::Changed
+                                    : message == MappingInEffectMessage(operands[0], operands[1])
+                                        ? Outcome::Unchanged
+                                        : Outcome::Refused;
+            return {outcome, std::move(message), std::nullopt,
+                    outcome == Outcome::Refused ? std::u16string() : said.note};
+        }
         case Command::Remove:
             if (message == DomainEmptyMessage || message == DomainInvalidMessage) {
                 return {Outcome::Refused, std::move(message), std::nullopt};
@@ -102,7 +105,7 @@ ChangeReport Preview(const Invocation& invocation) {
                 preview = PreviewRestore(path);
                 break;
         }
-        ChangeReport report = ReportOf(invocation, preview.message);
+        ChangeReport report = ReportOf(invocation, {preview.message, preview.note});
         if (report.outcome == Outcome::Refused) {
             return report;
         }
@@ -124,7 +127,7 @@ ChangeReport Preview(const Invocation& invocation) {
 
 // Makes a change; where it fails for lack of rights, the request goes to elevation.h.
 ChangeReport Change(const Invocation& invocation, const WriterRequest& request,
-                    const std::function<std::u16string()>& change) {
+                    const std::function<AddOutcome()>& change) {
     return Guarded([&] {
         try {
             return ReportOf(invocation, change());
@@ -136,7 +139,7 @@ ChangeReport Change(const Invocation& invocation, const WriterRequest& request,
             if (outcome.kind == ElevatedOutcome::Kind::Error) {
                 return FailedWith(outcome.text);
             }
-            return ReportOf(invocation, outcome.text);
+            return ReportOf(invocation, {outcome.text, outcome.note});
         }
     });
 }
@@ -146,22 +149,24 @@ ChangeReport MakeChange(const Invocation& invocation) {
     const auto& operands = invocation.operands;
     switch (invocation.command) {
         case Command::Add:
-            return Change(
-                invocation, AddRequest{ToUtf8(operands[0]), ToUtf8(operands[1]), true}, [&] {
-                    return AddMapping(operands[0], operands[1], path, AddMode::UnlessInEffect);
-                });
+            return Change(invocation, AddRequest{ToUtf8(operands[0]), ToUtf8(operands[1]), true},
+                          [&] {
+                              return AddIpv4OrIpv6Mapping(operands[0], operands[1], path,
+                                                          AddMode::UnlessInEffect);
+                          });
         case Command::Remove:
-            return Change(invocation, RemoveRequest{ToUtf8(operands[0])},
-                          [&] { return RemoveMapping(operands[0], path); });
+            return Change(invocation, RemoveRequest{ToUtf8(operands[0])}, [&] {
+                return AddOutcome{RemoveMapping(operands[0], path), {}};
+            });
         case Command::Reset:
             return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
                 ResetHostsFile(StockHostsText(), path);
-                return std::u16string();
+                return AddOutcome();
             });
         default:
             return Change(invocation, RestoreRequest{}, [&] {
                 RestoreHostsFile(path);
-                return std::u16string();
+                return AddOutcome();
             });
     }
 }
@@ -212,6 +217,7 @@ std::u16string JsonReport(const Invocation& invocation, const ChangeReport& repo
         {"changed", JsonBool(report.outcome == Outcome::Changed)},
         {"status", JsonNumber(static_cast<std::size_t>(status))},
         {"message", JsonString(report.message)},
+        {"note", JsonString(report.note)},
         {"before", JsonLines(diff.removed)},
         {"after", JsonLines(diff.added)},
         {"diff", JsonString(FromSystemCodePage(diff.unified))},
@@ -246,6 +252,8 @@ CommandResult RunChange(const Invocation& invocation) {
     CommandResult result{status, {}, {}, invocation.check || invocation.json};
     if (failed) {
         result.err = report.message + u"\n";
+    } else if (!report.note.empty()) {
+        result.err = report.note + u"\n";
     }
     TextDiff diff;
     if (report.contents) {

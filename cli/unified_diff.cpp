@@ -49,10 +49,12 @@ std::vector<Op> EditScript(const Lines& a, const Lines& b) {
     for (std::ptrdiff_t d = 0; d <= maxD; ++d) {
         trace.push_back(v);
         for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-            std::ptrdiff_t x =
-                k == -d || (k != d && v[at(k - 1)] < v[at(k + 1)]) ? v[at(k + 1)] : v[at(k - 1)] + 1;
+            std::ptrdiff_t x = k == -d || (k != d && v[at(k - 1)] < v[at(k + 1)])
+                                   ? v[at(k + 1)]
+                                   : v[at(k - 1)] + 1;
             std::ptrdiff_t y = x - k;
-            while (x < n && y < m && a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) {
+            while (x < n && y < m &&
+                   a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) {
                 ++x;
                 ++y;
             }
@@ -67,7 +69,7 @@ std::vector<Op> EditScript(const Lines& a, const Lines& b) {
                 const std::ptrdiff_t kk = x - y;
                 const std::ptrdiff_t previousK =
                     kk == -e || (kk != e && before[at(kk - 1)] < before[at(kk + 1)]) ? kk + 1
-                                                                                    : kk - 1;
+                                                                                     : kk - 1;
                 const std::ptrdiff_t previousX = before[at(previousK)];
                 const std::ptrdiff_t previousY = previousX - previousK;
                 while (x > previousX && y > previousY) {
@@ -127,11 +129,10 @@ TextDiff DiffTexts(std::string_view before, std::string_view after, std::string_
         ++suffix;
     }
     std::vector<Op> script(prefix, Op::Keep);
-    const std::vector<Op> middle =
-        EditScript(Lines(a.begin() + static_cast<std::ptrdiff_t>(prefix),
-                         a.end() - static_cast<std::ptrdiff_t>(suffix)),
-                   Lines(b.begin() + static_cast<std::ptrdiff_t>(prefix),
-                         b.end() - static_cast<std::ptrdiff_t>(suffix)));
+    const std::vector<Op> middle = EditScript(Lines(a.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                                    a.end() - static_cast<std::ptrdiff_t>(suffix)),
+                                              Lines(b.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                                    b.end() - static_cast<std::ptrdiff_t>(suffix)));
     script.insert(script.end(), middle.begin(), middle.end());
     script.insert(script.end(), suffix, Op::Keep);
 

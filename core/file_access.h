@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,8 +71,9 @@ class AppendableFile {
 
     std::uint64_t Size();  // when it was opened, under the lock
     char LastByte();       // only when Size() > 0
-    // The whole content, read under the lock; empty for a device. Valid while the object is.
-    std::string_view Content();
+    // Reads up to `size` bytes of the content from the offset, under the lock; fewer only at
+    // the end, and none from a device.
+    std::size_t Read(std::uint64_t offset, char* into, std::size_t size);
     // Writes all bytes at the end and puts them on disk; on failure the file is cut back to
     // its old length.
     void Append(std::string_view bytes);
@@ -84,8 +84,6 @@ class AppendableFile {
     std::intptr_t handle_;
     std::uint64_t size_ = 0;
     bool regular_ = false;
-    std::unique_ptr<char[]> content_;  // read once, by Content()
-    std::size_t contentSize_ = 0;
 };
 
 // The whole content of a regular file, read without a lock, as the system's resolver reads it.

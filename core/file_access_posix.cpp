@@ -59,15 +59,21 @@ char AppendableFile::LastByte() {
     return byte;
 }
 
-std::string_view AppendableFile::Content() {
-    if (regular_ && !content_) {
-        if (const auto error = posix::ReadAllOfRegularFile(static_cast<int>(handle_),
-                                                           static_cast<std::size_t>(size_),
-                                                           content_, contentSize_)) {
-            ThrowWriteError(path_, FileStep::Open, error);
+std::size_t AppendableFile::Read(std::uint64_t offset, char* into, std::size_t size) {
+    if (!regular_) {
+        return 0;
+    }
+    for (;;) {
+        // A regular file gives less than asked for only at its end.
+        const ssize_t n =
+            ::pread(static_cast<int>(handle_), into, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            ThrowWriteError(path_, FileStep::Open, LastError());
         }
     }
-    return {content_.get(), contentSize_};
 }
 
 void AppendableFile::Append(std::string_view bytes) {

@@ -93,17 +93,32 @@ char AppendableFile::LastByte() {
     return byte;
 }
 
-std::string_view AppendableFile::Content() {
-    if (!content_ && Size() > 0) {
-        std::string content;
-        if (const auto error = windows::ReadAll(AsHandle(handle_), content)) {
-            ThrowWriteError(path_, FileStep::Open, error);
-        }
-        content_ = std::make_unique_for_overwrite<char[]>(content.size());
-        std::copy(content.begin(), content.end(), content_.get());
-        contentSize_ = content.size();
+std::size_t AppendableFile::Read(std::uint64_t offset, char* into, std::size_t size) {
+    if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) {
+        return 0;
     }
-    return {content_.get(), contentSize_};
+    // A file on disk gives less than asked for only at its end.
+    std::size_t done = 0;
+    while (done < size) {
+        const std::uint64_t from = offset + done;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD read = 0;
+        if (!::ReadFile(AsHandle(handle_), into + done, wanted, &read, &at)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF) {
+                break;
+            }
+            ThrowWriteError(path_, FileStep::Open, windows::ErrorFrom(error));
+        }
+        done += read;
+        if (read < wanted) {
+            break;
+        }
+    }
+    return done;
 }
 
 void AppendableFile::Append(std::string_view bytes) {

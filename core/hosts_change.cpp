@@ -18,19 +18,26 @@ std::string BreakBefore(std::string_view content) {
 
 }  // namespace
 
-AddPlan PlanAdd(std::string_view content, std::string_view name, std::uint32_t address,
+AddPlan::Step StepOf(const EarlierLines& found, const ResolverAnswers& address, AddMode mode) {
+    if (mode == AddMode::UnlessInEffect && TakesEffect(found, address)) {
+        return AddPlan::Step::Nothing;
+    }
+    return found.mustChange ? AddPlan::Step::Replace : AddPlan::Step::Append;
+}
+
+AddPlan PlanAdd(std::string_view content, std::string_view name, const ResolverAnswers& address,
                 std::string_view line, AddMode mode) {
-    if (mode == AddMode::UnlessInEffect && MappingTakesEffect(content, name, address)) {
-        return {};
+    AddPlan plan;
+    LookAtEarlierLines(content, name, address, plan.found);
+    plan.step = StepOf(plan.found, address, mode);
+    if (plan.step == AddPlan::Step::Append) {
+        plan.bytes = BreakBefore(content) + std::string(line);
+    } else if (plan.step == AddPlan::Step::Replace) {
+        plan.bytes = TakeNameFromLinesElsewhere(content, name, address).content;
+        plan.bytes += BreakBefore(plan.bytes);
+        plan.bytes += line;
     }
-    std::optional<NameRemoval> taken = TakeNameFromOtherIpv4Lines(content, name, address);
-    if (!taken) {
-        return {AddPlan::Step::Append, BreakBefore(content) + std::string(line)};
-    }
-    std::string bytes = std::move(taken->content);
-    bytes += BreakBefore(bytes);
-    bytes += line;
-    return {AddPlan::Step::Replace, std::move(bytes)};
+    return plan;
 }
 
 std::string ContentAfter(std::string_view content, const AddPlan& plan) {

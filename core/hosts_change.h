@@ -4,10 +4,12 @@
 // changes themselves (hosts_file.h) carry out what these decide, under the file's lock, and
 // their dry runs show it, so that a dry run says what the change does.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "hosts_lines.h"
+#include "ip_address.h"
 
 namespace torvane {
 
@@ -23,13 +25,17 @@ struct AddPlan {
     };
     Step step = Step::Nothing;
     std::string bytes;
+    EarlierLines found;  // what the lines that name the domain hold
 };
 
-// What an add of the name at the IPv4 address does to the content: `line` is its line with its
-// break, in the file's code page. Where an earlier line maps the name to another IPv4 address
-// the name comes off it (TakeNameFromOtherIpv4Lines), and where the content lacks a final
-// break one goes before the line, so that it stands on a line of its own.
-AddPlan PlanAdd(std::string_view content, std::string_view name, std::uint32_t address,
+// What an add decides once it has looked at every line of the content (LookAtEarlierLines).
+AddPlan::Step StepOf(const EarlierLines& found, const ResolverAnswers& address, AddMode mode);
+
+// What an add of the name at the address does to the content: `line` is its line with its
+// break, in the file's code page. Where an earlier line would answer a question of the address
+// with another one the name comes off it (TakeNameFromLinesElsewhere), and where the content
+// lacks a final break one goes before the line, so that it stands on a line of its own.
+AddPlan PlanAdd(std::string_view content, std::string_view name, const ResolverAnswers& address,
                 std::string_view line, AddMode mode);
 
 // The content after the plan.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "code_page.h"
 #include "errors.h"
@@ -14,6 +15,7 @@
 #include "hosts_lines.h"
 #include "ip_address.h"
 #include "line_break.h"
+#include "line_pieces.h"
 #include "module1.h"
 #include "resolver_cache.h"
 
@@ -43,94 +45,203 @@ std::u16string PlainDecimalAddress(std::u16string_view address) {
     return plain;
 }
 
-// Whether the mapping takes effect in the file as a reader without a lock sees it.
-bool TakesEffectAsRead(std::u16string_view hostsPath, const std::string& domain,
-                       std::uint32_t address) {
+// What an add wrote, and what it found on the lines that name the domain.
+struct LineAdded {
+    bool written = false;
+    EarlierLines found;
+};
+
+// Whether the add writes nothing to the file as a reader without a lock sees it.
+bool NothingToAdd(std::u16string_view hostsPath, const std::string& name,
+                  const ResolverAnswers& answers, const std::string& line, AddMode mode) {
     try {
-        return MappingTakesEffect(ReadFileContent(hostsPath), domain, address);
+        return PlanAdd(ReadFileContent(hostsPath), name, answers, line, mode).step ==
+               AddPlan::Step::Nothing;
     } catch (const ReadError&) {
         return false;
     }
 }
 
-// Appends the mapping line as PlanAdd decides, and returns false when the plan is to write
-// nothing. The resolver takes the first line that names the domain, so under the same lock the
-// file is read, and where an earlier line maps the domain to another IPv4 address, the name
-// comes off that line and the line is appended, all in one replacement (EditFileContent), so
-// that a crash leaves the old file or the new one. Most adds change no line and stay a pure
-// append: the earlier bytes untouched, the same file.
-bool AppendMappingLine(std::u16string_view hostsPath, const std::string& line,
-                       const std::string& domain, std::uint32_t address, AddMode mode) {
+// Appends the mapping line "address TAB domain" as PlanAdd decides. The resolver takes the
+// first line that names the domain for each question, so under the same lock the file is read
+// as a stream of pieces and searched for the domain; where an earlier line would answer a
+// question of the new address with another one, the name comes off that line and the line is
+// appended, all in one replacement (EditFileContent), so that a crash leaves the old file or
+// the new one. Most adds change no line and stay a pure append: the earlier bytes untouched,
+// the same file, and the file never held whole.
+LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view address,
+                         std::u16string_view domain, const ResolverAnswers& answers, AddMode mode) {
+    std::u16string text(address);
+    text += u'\t';
+    text += domain;
+    const std::string line = TextFileLine(text);
+    const std::string name = ToSystemCodePage(domain);
+    LineAdded added;
     try {
         AppendableFile file(hostsPath);
-        const std::string_view content = file.Content();
-        const AddPlan plan = PlanAdd(content, domain, address, line, mode);
-        if (plan.step != AddPlan::Step::Replace) {
-            if (plan.step == AddPlan::Step::Append) {
-                file.Append(plan.bytes);
+        EarlierLines& found = added.found;
+        const LinePiecesEnd end = ReadLinePieces(file, [&](std::string_view piece) {
+            LookAtEarlierLines(piece, name, answers, found);
+            return !found.mustChange || StepOf(found, answers, mode) == AddPlan::Step::Nothing;
+        });
+        const AddPlan::Step step = StepOf(found, answers, mode);
+        if (!end.stopped && step != AddPlan::Step::Replace) {
+            if (step == AddPlan::Step::Append) {
+                // The bytes of PlanAdd's append, without the file held whole.
+                const bool lacksBreak = end.lastByte && *end.lastByte != '\n';
+                file.Append((lacksBreak ? ToSystemCodePage(LineBreak) : std::string()) + line);
+                added.written = true;
             }
             file.Close();
-            return plan.step == AddPlan::Step::Append;
+            if (added.written) {
+                FlushResolverCache();
+            }
+            return added;
         }
     } catch (const WriteError&) {
         // Where the file cannot be written (no rights, a read-only mount), a look without the
         // lock: a mapping that takes effect already needs no write to be left as it is.
-        if (mode != AddMode::UnlessInEffect || !TakesEffectAsRead(hostsPath, domain, address)) {
+        if (!NothingToAdd(hostsPath, name, answers, line, mode)) {
             throw;
         }
-        return false;
+        return added;
     }
     // Read again under the lock of the replacement: an add or a remove made between the two
     // locks is kept.
-    bool added = true;
     EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
-        AddPlan plan = PlanAdd(old, domain, address, line, mode);
-        added = plan.step != AddPlan::Step::Nothing;
-        if (!added) {
+        AddPlan plan = PlanAdd(old, name, answers, line, mode);
+        added.found = std::move(plan.found);
+        added.written = plan.step != AddPlan::Step::Nothing;
+        if (!added.written) {
             return std::nullopt;
         }
         return plan.step == AddPlan::Step::Append ? ContentAfter(old, plan) : std::move(plan.bytes);
     });
+    if (added.written) {
+        FlushResolverCache();
+    }
     return added;
 }
 
-// The add's checks of the domain and the address as typed, in their order, and the line that
-// it writes when they pass.
-struct CheckedAdd {
-    std::u16string refusal;  // the first failing check's message, or empty
-    std::string line;        // "address TAB domain" and the break, in the file's code page
-    std::string name;        // the domain in the file's code page
-    std::uint32_t address = 0;
-};
-
-CheckedAdd Refused(std::u16string_view message) {
-    CheckedAdd add;
-    add.refusal = message;
-    return add;
+std::u16string Ascii(std::string_view text) {
+    return {text.begin(), text.end()};
 }
 
-CheckedAdd CheckAdd(std::u16string_view domain, std::u16string_view address) {
+// The text as ASCII, or nothing when it holds another character, which no address does.
+std::optional<std::string> AsciiOf(std::u16string_view text) {
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c > 0x7E) {
+            return std::nullopt;
+        }
+        ascii += static_cast<char>(c);
+    }
+    return ascii;
+}
+
+std::u16string Quoted(std::u16string_view text) {
+    std::u16string quoted = u"“";
+    quoted += text;
+    quoted += u"”";
+    return quoted;
+}
+
+// Why the command line refuses an address that is neither the window's IPv4 address nor an
+// IPv6 address. An address without a colon was meant as IPv4 and gets the window's message.
+std::u16string RefusedAddressMessage(std::u16string_view address) {
+    if (address.find(u':') == std::u16string_view::npos) {
+        return std::u16string(AddressInvalidMessage);
+    }
+    std::u16string message = u"填写IP不正确：";
+    const std::string text = AsciiOf(address).value_or(std::string());
+    const std::size_t zone = text.find('%');
+    const std::size_t prefix = text.find('/');
+    if (zone != std::string::npos && IsIpv6Address(text.substr(0, zone))) {
+        message += u"IPv6 地址不能带区域索引（";
+        message += Quoted(Ascii(text.substr(zone)));
+        message += u"），系统的解析器会跳过这样的行。";
+    } else if (text.size() > 2 && text.front() == '[' && text.back() == ']' &&
+               IsIpv6Address(text.substr(1, text.size() - 2))) {
+        message += u"IPv6 地址不带方括号，请写成";
+        message += Quoted(Ascii(text.substr(1, text.size() - 2)));
+        message += u"。";
+    } else if (prefix != std::string::npos && IsIpv6Address(text.substr(0, prefix))) {
+        message += u"hosts 文件中的地址不带前缀长度（";
+        message += Quoted(Ascii(text.substr(prefix)));
+        message += u"）。";
+    } else {
+        message += Quoted(address);
+        message += u"既不是 IPv4 地址（例如 192.0.2.7），也不是 IPv6 地址（例如 2001:db8::1）。";
+    }
+    return message;
+}
+
+// What the command line says of earlier lines that keep the domain for the other family's
+// questions: clients that ask those first may still go there.
+std::u16string OtherFamilyNote(std::u16string_view domain, const ResolverAnswers& added,
+                               const std::vector<std::string>& addresses) {
+    if (addresses.empty()) {
+        return {};
+    }
+    const bool ipv6Lines = !added.ipv6;
+    std::u16string note = u"注意：hosts 文件中把";
+    note += Quoted(domain);
+    note += ipv6Lines ? u"指向 IPv6 地址 " : u"指向 IPv4 地址 ";
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        note += i == 0 ? u"" : u"、";
+        note += FromSystemCodePage(addresses[i]);
+    }
+    note += u" 的行保持不变，";
+    note += ipv6Lines ? u"优先使用 IPv6 的客户端（如浏览器和 curl）可能仍会访问那里。"
+                      : u"只用或优先使用 IPv4 的客户端可能仍会访问那里。";
+    return note;
+}
+
+// The checks that the window's add and the command line's share, in the window's order, up
+// to the address's own: the message of the first that fails.
+std::optional<std::u16string> RefusedBeforeTheAddress(std::u16string_view domain,
+                                                      std::u16string_view address) {
     // Both emptiness checks come before both pattern checks.
     if (domain.empty()) {
-        return Refused(DomainEmptyMessage);
+        return std::u16string(DomainEmptyMessage);
     }
     if (address.empty()) {
-        return Refused(AddressEmptyMessage);
+        return std::u16string(AddressEmptyMessage);
     }
     if (!TestPattern(DomainPattern, domain)) {
-        return Refused(DomainInvalidMessage);
+        return std::u16string(DomainInvalidMessage);
     }
-    if (!TestPattern(AddressPattern, address)) {
-        return Refused(AddressInvalidMessage);
+    return std::nullopt;
+}
+
+// The command line's checks of the domain and the address as typed, and the address as the
+// add writes it.
+struct CheckedAdd {
+    std::u16string refusal;  // the first failing check's message, or empty
+    std::u16string written;
+    ResolverAnswers answers;
+};
+
+CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view address) {
+    CheckedAdd add;
+    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
+        add.refusal = std::move(*refused);
+    } else if (TestPattern(AddressPattern, address)) {
+        add.written = PlainDecimalAddress(address);
+        add.answers = {ParseIpv4Address(ToUtf8(add.written)), std::nullopt};
+    } else {
+        const std::optional<std::string> ascii = AsciiOf(address);
+        const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
+        if (!ipv6) {
+            add.refusal = RefusedAddressMessage(address);
+        } else {
+            const std::string canonical = Ipv6Text(*ipv6);
+            add.written = Ascii(canonical);
+            add.answers = ResolverAnswersOf(canonical).value();
+        }
     }
-    const std::u16string plainAddress = PlainDecimalAddress(address);
-    std::u16string line = plainAddress;
-    line += u'\t';
-    line += domain;
-    return {{},
-            TextFileLine(line),
-            ToSystemCodePage(domain),
-            ParseIpv4Address(ToUtf8(plainAddress)).value()};
+    return add;
 }
 
 // The remove's checks: the first failing check's message, or nothing.
@@ -171,23 +282,37 @@ Error NothingKept(std::u16string_view hostsPath) {
 }  // namespace
 
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
-                          std::u16string_view hostsPath, AddMode mode) {
-    const CheckedAdd add = CheckAdd(domain, address);
-    if (!add.refusal.empty()) {
-        return add.refusal;
+                          std::u16string_view hostsPath) {
+    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
+        return std::move(*refused);
     }
-    if (!AppendMappingLine(hostsPath, add.line, add.name, add.address, mode)) {
-        return MappingInEffectMessage(domain, address);
+    if (!TestPattern(AddressPattern, address)) {
+        return std::u16string(AddressInvalidMessage);
     }
-    FlushResolverCache();
+    const std::u16string plain = PlainDecimalAddress(address);
+    AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt},
+                   AddMode::Always);
     return std::u16string(MappingAddedMessage);
 }
 
+AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath, AddMode mode) {
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
+    if (!add.refusal.empty()) {
+        return {add.refusal, {}};
+    }
+    const LineAdded added = AddMappingLine(hostsPath, add.written, domain, add.answers, mode);
+    return {added.written ? std::u16string(MappingAddedMessage)
+                          : MappingInEffectMessage(domain, address),
+            OtherFamilyNote(domain, add.answers, added.found.otherFamily)};
+}
+
 std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address) {
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
     std::u16string message = u"hosts 文件中域名“";
     message += domain;
     message += u"”已指向 ";
-    message += PlainDecimalAddress(address);
+    message += add.refusal.empty() ? add.written : std::u16string(address);
     message += u"，没有任何改动。";
     return message;
 }
@@ -241,16 +366,20 @@ void RestoreHostsFile(std::u16string_view hostsPath) {
 
 ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
                                 std::u16string_view hostsPath) {
-    const CheckedAdd add = CheckAdd(domain, address);
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
     if (!add.refusal.empty()) {
         return {add.refusal, {}, {}};
     }
+    std::u16string text = add.written;
+    text += u'\t';
+    text += domain;
     ChangePreview preview{{}, ContentOrNothing(hostsPath), {}};
-    const AddPlan plan =
-        PlanAdd(preview.before, add.name, add.address, add.line, AddMode::UnlessInEffect);
+    const AddPlan plan = PlanAdd(preview.before, ToSystemCodePage(domain), add.answers,
+                                 TextFileLine(text), AddMode::UnlessInEffect);
     preview.message = plan.step == AddPlan::Step::Nothing ? MappingInEffectMessage(domain, address)
                                                           : std::u16string(MappingAddedMessage);
     preview.after = ContentAfter(preview.before, plan);
+    preview.note = OtherFamilyNote(domain, add.answers, plan.found.otherFamily);
     return preview;
 }
 

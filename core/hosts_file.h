@@ -10,17 +10,37 @@ namespace torvane {
 // Every caller names the hosts file: the program passes HostsFilePath, tests a file of
 // their own.
 
-// Checks the domain and the address as typed and, when both pass, appends
-// "address TAB domain" to the hosts file (PlanAdd says how). Returns the one message for the
-// user: the first failing check's, MappingAddedMessage, or with AddMode::UnlessInEffect
-// MappingInEffectMessage when the mapping takes effect already and nothing was written (where
-// the file cannot be opened for writing, for lack of rights or on a read-only mount, it is then
-// read without a lock, so that no rights are needed). A failed write throws WriteError instead
-// of returning a message.
+// The window's add: checks the domain and the IPv4 address as typed and, when both pass,
+// appends "address TAB domain" to the hosts file, the address in plain decimal. So that the
+// new address counts, the domain first comes off every earlier mapping line that would answer
+// a question about IPv4 with another address (hosts_lines.h); when no line has to change, the
+// add only appends. Returns the one message for the user. A failed write throws WriteError
+// instead of returning a message.
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
-                          std::u16string_view hostsPath, AddMode mode = AddMode::Always);
+                          std::u16string_view hostsPath);
 
-// The message of an add that found its mapping in effect (the address as typed).
+// What an add of the command line said: its message, and a note for the user, or nothing,
+// about earlier lines that keep the domain for the questions of the other family.
+struct AddOutcome {
+    std::u16string message;
+    std::u16string note;
+    bool operator==(const AddOutcome&) const = default;
+};
+
+// The command line's add, which the privileged writer makes for the window too: the window's
+// add, with an IPv6 address taken as well. That address is written in its canonical text
+// (Ipv6Text), and the domain comes off every earlier line that would answer a question about
+// IPv6 with another address. A zone index ("fe80::1%eth0") and the other forms that are no
+// address are refused with a message that says why; nothing is written then.
+// With AddMode::UnlessInEffect (the command line's own add) nothing is written where the
+// mapping takes effect already (TakesEffect) and the message is MappingInEffectMessage; where
+// the file cannot be opened for writing (no rights, a read-only mount), it is then read
+// without a lock, so that an add that needs no write needs no rights either.
+AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath, AddMode mode = AddMode::Always);
+
+// The message of an add that found its mapping in effect; the address as typed, shown as the
+// add writes it.
 std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address);
 
 // Takes the domain out of every mapping line of the hosts file that names it (hosts_lines.h).
@@ -54,9 +74,10 @@ struct ChangePreview {
     std::u16string message;  // empty for a reset and a restore, which return none
     std::string before;
     std::string after;
+    std::u16string note{};  // an add's (AddOutcome)
 };
 
-// As AddMapping with AddMode::UnlessInEffect.
+// As AddIpv4OrIpv6Mapping with AddMode::UnlessInEffect; `note` is that add's note.
 ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
                                 std::u16string_view hostsPath);
 ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);

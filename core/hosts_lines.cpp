@@ -1,5 +1,6 @@
 #include "hosts_lines.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -186,67 +187,48 @@ NameRemoval RemoveHostName(std::string_view content, std::string_view name) {
     return RemoveNameFrom(content, name, [](std::string_view) { return true; });
 }
 
-namespace {
-
-// How the address of a line that names the domain stands to an add of the domain at the IPv4
-// address: the add takes the name off a line of another address, so that the resolver, which
-// takes the first line naming it, answers with the new one; a line of the same address answers
-// so already; a line of an IPv6 address answers other questions and stays.
-enum class LineForAdd { OtherAddress, SameAddress, Apart };
-
-LineForAdd StandOf(std::string_view lineAddress, std::uint32_t address) {
-    const std::optional<std::uint32_t> number = ParseIpv4Address(lineAddress);
-    if (!number) {
-        return LineForAdd::Apart;
-    }
-    return *number == address ? LineForAdd::SameAddress : LineForAdd::OtherAddress;
-}
-
-// Calls `visit` with the address of each mapping line that names the name, in file order,
-// until it returns true. Most files never name the domain: only the lines where it occurs are
-// read.
-template <typename Visit>
-void ForEachLineNaming(std::string_view content, std::string_view name, Visit visit) {
-    for (std::size_t at = FindHostName(content, name); at != std::string_view::npos;) {
-        const std::size_t begin = content.rfind('\n', at) + 1;  // npos + 1 is 0
-        const std::size_t lf = content.find('\n', at);
-        const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
-        const std::string_view text = content.substr(begin, end - begin);
+void LookAtEarlierLines(std::string_view lines, std::string_view name,
+                        const ResolverAnswers& address, EarlierLines& found) {
+    // Most files never name the domain: only the lines where it occurs are read.
+    for (std::size_t at = FindHostName(lines, name); at != std::string_view::npos;) {
+        const std::size_t begin = lines.rfind('\n', at) + 1;  // npos + 1 is 0
+        const std::size_t lf = lines.find('\n', at);
+        const std::size_t end = lf == std::string_view::npos ? lines.size() : lf;
+        const std::string_view text = lines.substr(begin, end - begin);
         const std::vector<Field> fields = FieldsOf(text);
-        if (FirstNamed(text, fields, name) != 0 && visit(FieldText(text, fields[0]))) {
-            return;
+        if (FirstNamed(text, fields, name) != 0) {
+            const std::string_view written = FieldText(text, fields[0]);
+            const ResolverAnswers earlier = ResolverAnswersOf(written).value();
+            // The first line that answers a question of the new address decides what the
+            // resolver answers to it.
+            if (address.ipv4 && earlier.ipv4 && !found.ipv4Here) {
+                found.ipv4Here = *earlier.ipv4 == *address.ipv4;
+            }
+            if (address.ipv6 && earlier.ipv6 && !found.ipv6Here) {
+                found.ipv6Here = *earlier.ipv6 == *address.ipv6;
+            }
+            if (AnswersElsewhere(earlier, address)) {
+                found.mustChange = true;
+            } else if ((earlier.ipv4 && !address.ipv4) || (earlier.ipv6 && !address.ipv6)) {
+                auto& other = found.otherFamily;
+                if (std::find(other.begin(), other.end(), written) == other.end()) {
+                    other.emplace_back(written);
+                }
+            }
         }
-        at = end == content.size() ? std::string_view::npos : FindHostName(content, name, end);
+        at = end == lines.size() ? std::string_view::npos : FindHostName(lines, name, end);
     }
 }
 
-}  // namespace
-
-std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
-                                                      std::string_view name,
-                                                      std::uint32_t address) {
-    const auto otherAddress = [address](std::string_view lineAddress) {
-        return StandOf(lineAddress, address) == LineForAdd::OtherAddress;
-    };
-    bool found = false;
-    ForEachLineNaming(content, name, [&](std::string_view lineAddress) {
-        found = otherAddress(lineAddress);
-        return found;
-    });
-    if (!found) {
-        return std::nullopt;
-    }
-    return RemoveNameFrom(content, name, otherAddress);
+bool TakesEffect(const EarlierLines& found, const ResolverAnswers& address) {
+    return (!address.ipv4 || found.ipv4Here == true) && (!address.ipv6 || found.ipv6Here == true);
 }
 
-bool MappingTakesEffect(std::string_view content, std::string_view name, std::uint32_t address) {
-    bool inEffect = false;
-    ForEachLineNaming(content, name, [&](std::string_view lineAddress) {
-        const LineForAdd stand = StandOf(lineAddress, address);
-        inEffect = stand == LineForAdd::SameAddress;
-        return stand != LineForAdd::Apart;
+NameRemoval TakeNameFromLinesElsewhere(std::string_view content, std::string_view name,
+                                       const ResolverAnswers& address) {
+    return RemoveNameFrom(content, name, [&address](std::string_view lineAddress) {
+        return AnswersElsewhere(ResolverAnswersOf(lineAddress).value(), address);
     });
-    return inEffect;
 }
 
 }  // namespace torvane

@@ -8,11 +8,12 @@
 // touches a file.
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ip_address.h"
 
 namespace torvane {
 
@@ -46,13 +47,36 @@ struct NameRemoval {
 // stay. The address is never taken for a name. Every other byte stays as it was.
 NameRemoval RemoveHostName(std::string_view content, std::string_view name);
 
-// What an add of the name at the IPv4 address must change before its line is appended, so that
-// the resolver, which takes the first line naming it, answers with that address: the name is
-// taken out, as RemoveHostName does, of every mapping line whose address is another IPv4
-// address. Lines of IPv6 addresses and lines that map the name to this address stay. Returns
-// nothing when no line has to change, having looked only at the lines where the name occurs.
-std::optional<NameRemoval> TakeNameFromOtherIpv4Lines(std::string_view content,
-                                                      std::string_view name, std::uint32_t address);
+// What an add of the name finds on the mapping lines that name it already. The resolver takes
+// the first line that names it for each question, so a line that would answer a question of
+// the new address with another one (AnswersElsewhere) must give the name up.
+struct EarlierLines {
+    bool mustChange = false;
+    // The addresses, as written and each once, of the lines that keep the name and answer
+    // questions of a family that the new address does not: those questions still go there.
+    std::vector<std::string> otherFamily;
+    // For each family that the new address answers, whether the first line that names it and
+    // answers such a question answers it with the new address; nothing while no line does.
+    std::optional<bool> ipv4Here;
+    std::optional<bool> ipv6Here;
+};
+
+// Looks at the lines of `lines` where the name occurs, adding what it finds to `found`. The
+// text is whole lines, a piece of a file or all of it; a last line may lack its ending.
+void LookAtEarlierLines(std::string_view lines, std::string_view name,
+                        const ResolverAnswers& address, EarlierLines& found);
+
+// True when the mapping takes effect already, as `found` holds it for the whole content: for
+// each family that the address answers, the first line that names the name and answers such a
+// question answers it with the address, so no earlier line maps the name elsewhere. Later
+// lines elsewhere do not count: the resolver never reaches them.
+bool TakesEffect(const EarlierLines& found, const ResolverAnswers& address);
+
+// Takes the name, as RemoveHostName does, out of every mapping line that would answer a
+// question of the address with another one. Lines of other families and lines that give the
+// same answers stay.
+NameRemoval TakeNameFromLinesElsewhere(std::string_view content, std::string_view name,
+                                       const ResolverAnswers& address);
 
 // True when the mapping of the name to the IPv4 address takes effect already: the first mapping
 // line that names it and that an add at this address would not leave alone maps it to this

@@ -40,7 +40,7 @@ ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_vi
         const WriterAnswer answer = DecodeAnswer(output);
         return {answer.kind == AnswerKind::Message ? ElevatedOutcome::Kind::Message
                                                    : ElevatedOutcome::Kind::Error,
-                FromUtf8(answer.text)};
+                FromUtf8(answer.text), FromUtf8(answer.note)};
     } catch (const std::exception&) {
         std::u16string text = u"写入 hosts 文件的程序没有给出答复（";
         if (exitStatus) {

@@ -15,7 +15,8 @@ namespace torvane {
 struct ElevatedOutcome {
     enum class Kind { Message, Error };
     Kind kind = Kind::Message;
-    std::u16string text;  // empty after a finished reset or restore
+    std::u16string text;    // empty after a finished reset or restore
+    std::u16string note{};  // an add's note (AddOutcome), if any
     bool operator==(const ElevatedOutcome&) const = default;
 };
 

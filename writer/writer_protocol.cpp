@@ -87,6 +87,17 @@ std::vector<std::string_view> ReadFields(NetstringReader& reader, std::string_vi
                         " follow");
 }
 
+// True when a whole field follows the next one.
+bool FollowedByAField(NetstringReader reader) {
+    try {
+        reader.Next();
+        reader.Next();
+        return true;
+    } catch (const ProtocolError&) {
+        return false;
+    }
+}
+
 int ParseErrorValue(std::string_view digits) {
     const bool wellFormed = !digits.empty() && (digits.size() == 1 || digits[0] != '0') &&
                             digits.find_first_not_of("0123456789") == std::string_view::npos;
@@ -174,6 +185,12 @@ std::string EncodeAnswer(const WriterAnswer& answer) {
             break;
     }
     AppendNetstring(out, answer.text);
+    if (!answer.note.empty()) {
+        if (answer.kind != AnswerKind::Message) {
+            throw ProtocolError("only a message can carry a note");
+        }
+        AppendNetstring(out, answer.note);
+    }
     if (answer.kind == AnswerKind::WriteError) {
         const auto& category = answer.reason.category();
         if (category != std::generic_category() && category != std::system_category()) {
@@ -222,6 +239,18 @@ WriterAnswer DecodeAnswer(std::string_view bytes) {
         answer.kind = AnswerKind::RequestError;
     } else {
         throw ProtocolError("unknown kind of answer " + Quoted(kind));
+    }
+    // A message's note follows its text only when there is one.
+    if (answer.kind == AnswerKind::Message && FollowedByAField(reader)) {
+        const auto fields = ReadFields(reader, Quoted(kind), {"text", "note"});
+        if (fields[1].empty()) {
+            throw ProtocolError(
+                "the note of a message is empty; a message without one ends "
+                "after its text");
+        }
+        answer.text = CheckedUtf8(fields[0], "text");
+        answer.note = CheckedUtf8(fields[1], "note");
+        return answer;
     }
     const auto fields = ReadFields(reader, Quoted(kind), {"text"});
     answer.text = CheckedUtf8(fields[0], "text");

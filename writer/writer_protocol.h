@@ -18,8 +18,10 @@
 //
 // Answer, on the writer's standard output, also netstrings of UTF-8 text:
 //
-//     7:message,<text>,                   one of the add's messages, the remove's message;
-//                                         empty after a reset or a restore
+//     7:message,<text>,                   the add's message, the remove's message; empty after
+//                                         a reset or a restore
+//     7:message,<text>,<note>,            the add's message and its note on earlier lines that
+//                                         keep the domain for the other family (never empty)
 //     11:write-error,<text>,<errno>,<category>,
 //                                         WriteError or ReadError: its message, its error value in
 //                                         decimal and "generic" or "system" for its category
@@ -55,7 +57,8 @@ namespace torvane {
 // this only bounds what a caller can make a root process hold in memory.
 inline constexpr std::size_t MaxRequestBytes = 64 * 1024 * 1024;
 
-// Fields are UTF-8 as typed; the writer runs the add's checks itself.
+// Fields are UTF-8 as typed; the writer runs the command line's add (AddIpv4OrIpv6Mapping),
+// with its checks, for both callers: the window sends only what its own checks passed.
 struct AddRequest {
     std::string domain;
     std::string address;
@@ -91,11 +94,13 @@ struct WriterAnswer {
     AnswerKind kind = AnswerKind::Message;
     std::string text;          // UTF-8
     std::error_code reason{};  // WriteError only; generic or system category, value >= 0
+    std::string note{};        // Message only, UTF-8; empty when there is none
     bool operator==(const WriterAnswer&) const = default;
 };
 
 // Throws ProtocolError when the answer cannot be expressed: a write error whose reason is
-// not of the generic or system category or has a negative value.
+// not of the generic or system category or has a negative value, a note on another answer
+// than a message.
 std::string EncodeAnswer(const WriterAnswer& answer);
 
 // Throws ProtocolError for anything but a well-formed answer.

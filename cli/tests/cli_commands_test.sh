@@ -180,6 +180,44 @@ expect "add: a domain outside ASCII" "$local_only" 2 "" $'填写域名不正确!
 expect "add: an invalid address" "$local_only" 2 "" $'填写IP不正确!\n' = \
     -- --file @hosts add abc.test 256.1.1.1
 
+say "--- add: the lines that glibc reads as IPv4, IPv6 addresses"
+# The earlier lines of the resolver's table: ::1 and an IPv4-mapped address answer a question
+# about IPv4 (as 127.0.0.1 and 192.0.2.7), so they lose the name; other IPv6 lines keep it,
+# and the add says so.
+expect "add takes the domain off a ::1 line" $'127.0.0.1\tlocalhost\r\n::1 localhost dev.test\r\n' \
+    0 $'增加域名成功!\n' "" $'127.0.0.1\tlocalhost\r\n::1 localhost\r\n10.0.0.5\tdev.test'"$eol" \
+    -- --file @hosts add dev.test 10.0.0.5
+expect "add takes the domain off an IPv4-mapped line" $'::ffff:192.0.2.7\tdev.test\r\n# end' 0 \
+    $'增加域名成功!\n' "" $'# end'"$eol"$'10.0.0.5\tdev.test'"$eol" \
+    -- --file @hosts add dev.test 10.0.0.5
+expect "add keeps a line of another IPv6 address and says so" $'fe80::5 dev.test\r\n' 0 \
+    $'增加域名成功!\n' \
+    $'注意：hosts 文件中把“dev.test”指向 IPv6 地址 fe80::5 的行保持不变，优先使用 IPv6 的客户端（如浏览器和 curl）可能仍会访问那里。\n' \
+    $'fe80::5 dev.test\r\n10.0.0.5\tdev.test'"$eol" -- --file @hosts add dev.test 10.0.0.5
+expect "add keeps it after a last line without a break" $'2001:db8::9 dev.test' 0 \
+    $'增加域名成功!\n' "*指向 IPv6 地址 2001:db8::9 的行保持不变" \
+    "2001:db8::9 dev.test$eol"$'10.0.0.5\tdev.test'"$eol" -- --file @hosts add dev.test 10.0.0.5
+expect "add writes an IPv6 address in its canonical form" "$local_only" 0 $'增加域名成功!\n' "" \
+    "$local_only"$'2001:db8::1\tabc.test'"$eol" -- --file @hosts add abc.test 2001:DB8:0:0::0001
+expect "add writes an IPv4-mapped address with its dotted tail" "$local_only" 0 \
+    $'增加域名成功!\n' "" "$local_only"$'::ffff:192.0.2.7\tabc.test'"$eol" \
+    -- --file @hosts add abc.test ::FFFF:C000:0207
+expect "an IPv6 add takes the domain off other IPv6 lines and names the IPv4 ones" \
+    $'10.0.0.1 dev.test\r\n::1 localhost dev.test\r\nfe80::5 dev.test\r\n2001:db8::1 DEV.test\n' 0 \
+    $'增加域名成功!\n' "*指向 IPv4 地址 10.0.0.1 的行保持不变" \
+    $'10.0.0.1 dev.test\r\n::1 localhost\r\n2001:db8::1 DEV.test\n2001:db8::1\tdev.test'"$eol" \
+    -- --file @hosts add dev.test 2001:db8::1
+expect "add: a zone index is refused" "$local_only" 2 "" \
+    $'填写IP不正确：IPv6 地址不能带区域索引（“%eth0”），系统的解析器会跳过这样的行。\n' = \
+    -- --file @hosts add abc.test fe80::1%eth0
+expect "add: an address in brackets is refused" "$local_only" 2 "" \
+    $'填写IP不正确：IPv6 地址不带方括号，请写成“::1”。\n' = -- --file @hosts add abc.test "[::1]"
+expect "add: neither IPv4 nor IPv6" "$local_only" 2 "" \
+    $'填写IP不正确：“1:2:3”既不是 IPv4 地址（例如 192.0.2.7），也不是 IPv6 地址（例如 2001:db8::1）。\n' \
+    = -- --file @hosts add abc.test 1:2:3
+expect "add: an invalid domain with an IPv6 address" "$local_only" 2 "" $'填写域名不正确!\n' = \
+    -- --file @hosts add ab.test ::1
+
 say "--- the same add twice changes nothing"
 readonly mapped=$'127.0.0.1\tlocalhost\r\n10.0.0.1\tabc.test www.abc.test\r\n'
 # identical NAME BEFORE ARGS...: the add writes nothing, says so, status 0, and the file keeps
@@ -208,9 +246,10 @@ identical "in effect whatever the case and the leading zeros" "$mapped" --file @
     add ABC.Test 010.0.0.1
 identical "in effect: a later line elsewhere does not count" \
     $'10.0.0.1 abc.test\n10.0.0.2 abc.test\n' --file @hosts add abc.test 10.0.0.1
-identical "in effect after a comment and an IPv6 line that name it" \
-    $'# 10.0.0.2 abc.test\n2001:db8::7 abc.test\n10.0.0.1 abc.test\n' --file @hosts \
-    add abc.test 10.0.0.1
+expect "in effect after a comment and an IPv6 line that name it" \
+    $'# 10.0.0.2 abc.test\n2001:db8::7 abc.test\n10.0.0.1 abc.test\n' 0 \
+    $'hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。\n' \
+    "*指向 IPv6 地址 2001:db8::7 的行保持不变" = -- --file @hosts add abc.test 10.0.0.1
 expect "not in effect while an earlier line maps it elsewhere" \
     $'10.0.0.2 abc.test\n10.0.0.1 abc.test\n' 0 $'增加域名成功!\n' "" \
     $'10.0.0.1 abc.test\n10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
@@ -275,11 +314,11 @@ expect "json list of a file without mappings" $'# only\n' 0 '*,"status":0,"mappi
 expect "json list of a missing file: status 1, the message in JSON too" @missing 1 \
     '*,"status":1,"message":"\u8bfb\u53d6\u6587\u4ef6' "*读取文件" @missing -- --json --file @hosts list
 expect "json add: changed, the lines before and after" "$mapped" 0 \
-    '*,"check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","before":[{"line":2,"text":"10.0.0.1\tabc.test www.abc.test"}],"after":[{"line":2,"text":"10.0.0.1\twww.abc.test"},{"line":3,"text":"10.0.0.2\tabc.test"}],"diff":"--- ' \
+    '*,"check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[{"line":2,"text":"10.0.0.1\tabc.test www.abc.test"}],"after":[{"line":2,"text":"10.0.0.1\twww.abc.test"},{"line":3,"text":"10.0.0.2\tabc.test"}],"diff":"--- ' \
     "" $'127.0.0.1\tlocalhost\r\n10.0.0.1\twww.abc.test\r\n10.0.0.2\tabc.test'"$eol" \
     -- --json --file @hosts add abc.test 10.0.0.2
 again "json add again: not changed, no lines" 0 \
-    '*,"changed":false,"status":0,"message":"hosts \u6587\u4ef6\u4e2d\u57df\u540d\u201cabc.test\u201d\u5df2\u6307\u5411 10.0.0.2\uff0c\u6ca1\u6709\u4efb\u4f55\u6539\u52a8\u3002","before":[],"after":[],"diff":""}' \
+    '*,"changed":false,"status":0,"message":"hosts \u6587\u4ef6\u4e2d\u57df\u540d\u201cabc.test\u201d\u5df2\u6307\u5411 10.0.0.2\uff0c\u6ca1\u6709\u4efb\u4f55\u6539\u52a8\u3002","note":"","before":[],"after":[],"diff":""}' \
     "" = -- --json --file @hosts add abc.test 10.0.0.2
 expect "json add keeps a backslash of the domain" "$local_only" 0 \
     '*"after":[{"line":2,"text":"10.0.0.1\tabc.test\\x"}]' "" \
@@ -288,13 +327,29 @@ expect "json check remove: would change, status 3" "$mapped" 3 \
     '*,"check":true,"changed":true,"status":3,"message":"hosts \u6587\u4ef6\u5c06\u4f1a\u6539\u52a8' \
     "" = -- --json --check --file @hosts remove abc.test
 expect "json remove: refused, status 2, the message on standard error too" "$mapped" 2 \
-    '*,"changed":false,"status":2,"message":"\u57df\u540d\u4e0d\u80fd\u4e3a\u7a7a!","before":[],"after":[],"diff":""}' \
+    '*,"changed":false,"status":2,"message":"\u57df\u540d\u4e0d\u80fd\u4e3a\u7a7a!","note":"","before":[],"after":[],"diff":""}' \
     $'域名不能为空!\n' = -- --json --file @hosts remove ""
 expect "json restore with nothing kept: status 1" "$mapped" 1 '*"command":"restore",' \
     "*没有可以恢复的内容" = -- --json --file @hosts restore
 run "$mapped" --json --file @hosts reset
 json_reset() { [[ "$status" == 0 && "$out" == *'"command":"reset",'*'"changed":true,'*'"before":[{"line":1,"text":"127.0.0.1\tlocalhost"},'* ]]; }
 check "json reset: changed, the lines it replaced" json_reset || show
+expect "an IPv6 add in effect writes nothing" $'2001:db8::1\tabc.test\n' 0 \
+    $'hosts 文件中域名“abc.test”已指向 2001:db8::1，没有任何改动。\n' "" = \
+    -- --file @hosts add abc.test 2001:DB8:0::1
+expect "an IPv4 add after a ::1 line is not in effect: glibc answers 127.0.0.1 first" \
+    $'::1 abc.test\n10.0.0.1 abc.test\n' 0 $'增加域名成功!\n' "" \
+    $'10.0.0.1 abc.test\n10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
+expect "an add in effect still names the lines of the other family" \
+    $'10.0.0.5 dev.test\nfe80::5 dev.test\n' 0 \
+    $'hosts 文件中域名“dev.test”已指向 10.0.0.5，没有任何改动。\n' "*指向 IPv6 地址 fe80::5 的行保持不变" = \
+    -- --file @hosts add dev.test 10.0.0.5
+expect "check add names them too" $'fe80::5 dev.test\n' 3 "*"$'\n+10.0.0.5\tdev.test'"$eol" \
+    "*指向 IPv6 地址 fe80::5 的行保持不变" = -- --check --file @hosts add dev.test 10.0.0.5
+expect "json add: the note" $'fe80::5 dev.test\n' 0 \
+    '*,"note":"\u6ce8\u610f\uff1ahosts \u6587\u4ef6\u4e2d\u628a\u201cdev.test\u201d' \
+    "*指向 IPv6 地址 fe80::5 的行保持不变" $'fe80::5 dev.test\n10.0.0.5\tdev.test'"$eol" \
+    -- --json --file @hosts add dev.test 10.0.0.5
 
 say "--- remove"
 expect "remove takes the name out, every other byte kept" "$mixed" 0 $'删除域名成功!\n' "" \
@@ -303,6 +358,9 @@ expect "remove compares without regard to case" "$mixed" 0 $'删除域名成功!
     -- --file @hosts remove AbC.tEsT
 expect "remove on LF lines" $'127.0.0.1 localhost\n10.0.0.1 abc.test\n\n# end\n' 0 \
     $'删除域名成功!\n' "" $'127.0.0.1 localhost\n\n# end\n' -- --file @hosts remove abc.test
+expect "remove takes the name off IPv6 lines alike" \
+    $'::1 localhost abc.test\r\nfe80::5 abc.test\n2001:DB8::9 ABC.test\n10.0.0.9 www.test\n' 0 \
+    $'删除域名成功!\n' "" $'::1 localhost\r\n10.0.0.9 www.test\n' -- --file @hosts remove abc.test
 expect "remove a name that no line has: status 0, nothing changed" "$mixed" 0 \
     $'hosts 文件中没有域名“www.test”，没有任何改动。\n' "" = -- --file @hosts remove www.test
 expect "remove: an empty domain" "$mixed" 2 "" $'域名不能为空!\n' = -- --file @hosts remove ""
@@ -320,6 +378,10 @@ expect "list prints the mapping lines" "$mixed" 0 \
 expect "list reads CR as a blank and leaves out lines the resolver skips" \
     $'192.0.2.65 a.test b.test\r\r\nfe80::1%lo0 localhost\r\nwww.typo.test 192.0.2.63\n' 0 \
     $'192.0.2.65\ta.test b.test\n' "" = -- --file @hosts list
+expect "list prints IPv6 lines alike, as written" \
+    $'::1 localhost ip6-localhost\r\n2001:DB8::9\tdev.test www.test # v6\n::ffff:192.0.2.7 m.test' 0 \
+    $'::1\tlocalhost ip6-localhost\n2001:DB8::9\tdev.test www.test\n::ffff:192.0.2.7\tm.test\n' "" = \
+    -- --file @hosts list
 expect "list of a file without mappings prints nothing" $'# only\r\n\r\n' 0 "" "" = \
     -- --file @hosts list
 expect "list of a missing file fails" @missing 1 "" "*读取文件" @missing -- --file @hosts list

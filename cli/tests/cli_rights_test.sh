@@ -147,7 +147,7 @@ handed "an add that the writer finds in effect, added meanwhile: no change, stat
     0 "$in_effect" add abc.test 10.0.0.1
 handed "--json: the writer's change with the lines as read before it" \
     "6:ensure,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 \
-    '{"command":"add","file":"/etc/hosts","check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","before":[],"after":[{"line":3,"text":"10.0.0.1\tabc.test"}],"diff":"--- /etc/hosts\n+++ /etc/hosts\n@@ -1,2 +1,3 @@\n 127.0.0.1\tlocalhost\n 10.0.0.9\tgone.test\n+10.0.0.1\tabc.test\n"}' \
+    '{"command":"add","file":"/etc/hosts","check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[],"after":[{"line":3,"text":"10.0.0.1\tabc.test"}],"diff":"--- /etc/hosts\n+++ /etc/hosts\n@@ -1,2 +1,3 @@\n 127.0.0.1\tlocalhost\n 10.0.0.9\tgone.test\n+10.0.0.1\tabc.test\n"}' \
     --json add abc.test 10.0.0.1
 handed "remove" "6:remove,9:GONE.test," "7:message,19:删除域名成功!," 0 "删除域名成功!" \
     remove GONE.test

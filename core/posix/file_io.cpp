@@ -93,11 +93,6 @@ std::error_code ReadAll(int fd, std::unique_ptr<char[]>& out, std::size_t& size)
     return ReadWhole(fd, regular, regular ? static_cast<std::size_t>(st.st_size) : 0, out, size);
 }
 
-std::error_code ReadAllOfRegularFile(int fd, std::size_t expected, std::unique_ptr<char[]>& out,
-                                     std::size_t& size) {
-    return ReadWhole(fd, true, expected, out, size);
-}
-
 std::error_code ReadAll(int fd, std::string& out) {
     std::unique_ptr<char[]> content;
     std::size_t size = 0;

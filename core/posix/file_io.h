@@ -30,10 +30,6 @@ std::error_code ReadAll(int fd, std::string& out);
 // bytes of `out` hold the content.
 std::error_code ReadAll(int fd, std::unique_ptr<char[]>& out, std::size_t& size);
 
-// The same for a regular file whose size is known, read on past it should it have grown.
-std::error_code ReadAllOfRegularFile(int fd, std::size_t expected, std::unique_ptr<char[]>& out,
-                                     std::size_t& size);
-
 // The data and the metadata.
 std::error_code SyncFile(int fd);
 

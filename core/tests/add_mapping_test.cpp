@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "code_page.h"
 #include "expected_line_break.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "line_pieces.h"
 #include "temp_folder.h"
 
 namespace torvane {
@@ -114,17 +116,21 @@ TEST_F(AddMappingTest, AppendsAddressTabDomainLineAfterTheOldContent) {
 }
 
 // The resolver takes the first line that names the domain: a second address for it takes the
-// name off the earlier lines of other IPv4 addresses, and keeps every other byte.
+// name off the earlier lines that answer a question about IPv4 with another address, those of
+// ::1 and of IPv4-mapped addresses too, and keeps every other byte.
 TEST_F(AddMappingTest, NewAddressTakesTheNameOffEarlierLines) {
     const std::string before =
         "# mine\r\n127.0.0.1\tlocalhost\r\n127.0.1.1\tbox DEV.example.test\r\n"
         "10.0.0.1\tdev.example.test\r\n010.0.0.2 dev.example.test\n"
-        "::1 localhost dev.example.test\n10.0.0.3 www.test dev.example.test # web\n";
+        "::1 localhost dev.example.test\n::ffff:192.0.2.7 dev.example.test\r\n"
+        "fe80::5 dev.example.test\n::ffff:10.0.0.2 dev.example.test\n"
+        "10.0.0.3 www.test dev.example.test # web\n";
     WriteBytes(hosts_, before);
     ASSERT_EQ(Add(u"dev.example.test", u"010.000.000.002"), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(hosts_),
               "# mine\r\n127.0.0.1\tlocalhost\r\n127.0.1.1\tbox\r\n"
-              "010.0.0.2 dev.example.test\n::1 localhost dev.example.test\n"
+              "010.0.0.2 dev.example.test\n::1 localhost\n"
+              "fe80::5 dev.example.test\n::ffff:10.0.0.2 dev.example.test\n"
               "10.0.0.3 www.test # web\n10.0.0.2\tdev.example.test" +
                   Eol);
     // The same address again: a pure append beside the line that maps it so already.
@@ -171,6 +177,126 @@ TEST_F(AddMappingTest, KeepsTheDomainExactlyAsTyped) {
     // A tab or a "#" in the tail is printable ASCII the pattern accepts; it goes in verbatim.
     ASSERT_EQ(Add(u"Abc.Test/~#x", u"1.2.3.4"), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()), "1.2.3.4\tAbc.Test/~#x" + Eol);
+}
+
+// A mapping line that the first piece of the file cuts: the add reads the file in pieces and
+// still finds it.
+TEST_F(AddMappingTest, FindsAnEarlierLineBeyondTheFirstPieceOfALargeFile) {
+    std::string before;
+    while (before.size() < LinePieceSize - 10) {
+        before += "10.0.0.1\tname-" + std::to_string(before.size()) + ".test\n";
+    }
+    before.resize(LinePieceSize - 10, '#');
+    before += "\n10.0.0.1 www.test dev.example.test\n";
+    for (int i = 0; i < 1000; ++i) {
+        before += "10.0.0.1\tlater-" + std::to_string(i) + ".test\r\n";
+    }
+    WriteBytes(hosts_, before);
+    ASSERT_EQ(Add(u"new.example.test", u"10.0.0.2"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts_), before + "10.0.0.2\tnew.example.test" + Eol);
+
+    ASSERT_EQ(Add(u"dev.example.test", u"10.0.0.2"), MappingAddedMessage);
+    std::string after = before;
+    after.replace(after.find(" dev.example.test\n"), 17, "");
+    EXPECT_EQ(ReadBytes(hosts_),
+              after + "10.0.0.2\tnew.example.test" + Eol + "10.0.0.2\tdev.example.test" + Eol);
+}
+
+struct EitherFamilyCase {
+    std::u16string domain;
+    std::u16string address;
+    std::u16string message;
+    std::string_view written = {};
+};
+
+void PrintTo(const EitherFamilyCase& c, std::ostream* out) {
+    *out << '"' << ToUtf8(c.domain) << "\", \"" << ToUtf8(c.address) << '"';
+}
+
+class EitherFamilyTest : public AddMappingTest,
+                         public ::testing::WithParamInterface<EitherFamilyCase> {};
+
+// The command line's add takes what the window's takes, and IPv6 addresses, written in their
+// canonical form; it says why it refuses an address that is neither.
+TEST_P(EitherFamilyTest, TakesIpv6AddressesInTheirCanonicalForm) {
+    const auto& [domain, address, message, written] = GetParam();
+    const AddOutcome outcome = AddIpv4OrIpv6Mapping(domain, address, U16(hosts_));
+    EXPECT_EQ(outcome.message, message);
+    EXPECT_EQ(outcome.note, u"");
+    if (message == MappingAddedMessage) {
+        EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
+                  std::string(written) + "\t" + ToUtf8(domain) + Eol);
+    } else {
+        EXPECT_EQ(ReadBytes(hosts_), Existing);
+    }
+}
+
+const std::u16string Added(MappingAddedMessage);
+constexpr std::u16string_view NeitherFamily =
+    u"既不是 IPv4 地址（例如 192.0.2.7），也不是 IPv6 地址（例如 2001:db8::1）。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EitherFamilyTest,
+    ::testing::Values(
+        EitherFamilyCase{u"abc.test", u"2001:DB8:0:0::9", Added, "2001:db8::9"},
+        EitherFamilyCase{u"abc.test", u"0:0:0:0:0:0:0:1", Added, "::1"},
+        EitherFamilyCase{u"abc.test", u"::FFFF:C000:207", Added, "::ffff:192.0.2.7"},
+        EitherFamilyCase{u"abc.test", u"fe80::0005", Added, "fe80::5"},
+        EitherFamilyCase{u"abc.test", u"010.001.000.255", Added, "10.1.0.255"},
+        EitherFamilyCase{u"", u"::1", std::u16string(DomainEmptyMessage)},
+        EitherFamilyCase{u"x", u"", std::u16string(AddressEmptyMessage)},
+        EitherFamilyCase{u"ab.test", u"::1", std::u16string(DomainInvalidMessage)},
+        EitherFamilyCase{u"abc.test", u"256.1.1.1", std::u16string(AddressInvalidMessage)},
+        EitherFamilyCase{u"abc.test", u"01.2.3.4", std::u16string(AddressInvalidMessage)},
+        EitherFamilyCase{u"abc.test", u"fe80::1%eth0",
+                         u"填写IP不正确：IPv6 地址不能带区域索引（“%eth0”），"
+                         u"系统的解析器会跳过这样的行。"},
+        EitherFamilyCase{u"abc.test", u"[::1]",
+                         u"填写IP不正确：IPv6 地址不带方括号，请写成“::1”。"},
+        EitherFamilyCase{u"abc.test", u"2001:db8::/64",
+                         u"填写IP不正确：hosts 文件中的地址不带前缀长度（“/64”）。"},
+        EitherFamilyCase{u"abc.test", u"1:2:3",
+                         u"填写IP不正确：“1:2:3”" + std::u16string(NeitherFamily)},
+        EitherFamilyCase{u"abc.test", u"1::2::3",
+                         u"填写IP不正确：“1::2::3”" + std::u16string(NeitherFamily)},
+        EitherFamilyCase{u"abc.test", u"::1 ",
+                         u"填写IP不正确：“::1 ”" + std::u16string(NeitherFamily)},
+        EitherFamilyCase{u"abc.test", u"::\uFF11",
+                         u"填写IP不正确：“::\uFF11”" + std::u16string(NeitherFamily)}));
+
+// An IPv6 add takes the name off the lines of other IPv6 addresses, ::1 among them, and says
+// which IPv4 lines keep it.
+TEST_F(AddMappingTest, Ipv6AddTakesTheNameOffOtherIpv6LinesAndNamesTheIpv4Ones) {
+    WriteBytes(hosts_,
+               "10.0.0.1 dev.test\r\n::1 localhost dev.test\r\nfe80::5 dev.test\r\n"
+               "2001:db8::1 dev.test\r\n10.0.0.1 DEV.test");
+    const AddOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", U16(hosts_));
+    EXPECT_EQ(outcome.message, MappingAddedMessage);
+    EXPECT_EQ(outcome.note,
+              u"注意：hosts 文件中把“dev.test”指向 IPv4 地址 10.0.0.1 的行保持不变，"
+              u"只用或优先使用 IPv4 的客户端可能仍会访问那里。");
+    EXPECT_EQ(ReadBytes(hosts_),
+              "10.0.0.1 dev.test\r\n::1 localhost\r\n2001:db8::1 dev.test\r\n"
+              "10.0.0.1 DEV.test" +
+                  Eol + "2001:db8::1\tdev.test" + Eol);
+}
+
+// An IPv4 add leaves the lines of other IPv6 addresses and says so; the window's add says
+// nothing of them.
+TEST_F(AddMappingTest, Ipv4AddNamesTheIpv6LinesThatKeepTheName) {
+    const std::string before = "fe80::5 dev.test\n2001:db8::9 dev.test\n::1 dev.test\n";
+    WriteBytes(hosts_, before);
+    const AddOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", U16(hosts_));
+    EXPECT_EQ(outcome.message, MappingAddedMessage);
+    EXPECT_EQ(outcome.note,
+              u"注意：hosts 文件中把“dev.test”指向 IPv6 地址 fe80::5、2001:db8::9 的行保持不变，"
+              u"优先使用 IPv6 的客户端（如浏览器和 curl）可能仍会访问那里。");
+    EXPECT_EQ(ReadBytes(hosts_),
+              "fe80::5 dev.test\n2001:db8::9 dev.test\n10.0.0.5\tdev.test" + Eol);
+
+    ASSERT_EQ(Add(u"dev.test", u"10.0.0.6"), MappingAddedMessage);
+    EXPECT_EQ(ReadBytes(hosts_),
+              "fe80::5 dev.test\n2001:db8::9 dev.test\n10.0.0.6\tdev.test" + Eol);
 }
 
 }  // namespace

@@ -50,9 +50,16 @@ TEST_P(ChangePreviewTest, SaysWhatTheChangeDoes) {
                                       : PreviewRemoveMapping(c.domain, U16(hosts_));
     ASSERT_EQ(ReadBytes(hosts_), c.content);
     const std::u16string message =
-        c.kind == Kind::Add ? AddMapping(c.domain, c.address, U16(hosts_), AddMode::UnlessInEffect)
-                            : RemoveMapping(c.domain, U16(hosts_));
+        c.kind == Kind::Add
+            ? AddIpv4OrIpv6Mapping(c.domain, c.address, U16(hosts_), AddMode::UnlessInEffect)
+                  .message
+            : RemoveMapping(c.domain, U16(hosts_));
     EXPECT_EQ(preview.message, message);
+    if (c.kind == Kind::Add) {
+        EXPECT_EQ(
+            preview.note,
+            AddIpv4OrIpv6Mapping(c.domain, c.address, U16(hosts_), AddMode::UnlessInEffect).note);
+    }
     if (message == MappingAddedMessage || message == MappingRemovedMessage) {
         EXPECT_EQ(preview.before, c.content);
         EXPECT_EQ(preview.after, ReadBytes(hosts_));
@@ -72,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"AddAfterALastLineWithoutBreak", "127.0.0.1 localhost", Kind::Add,
                     u"new.example.test", u"10.0.0.7"},
         PreviewCase{"AddRefused", Mixed, Kind::Add, u"dev.example.test", u"10.0.0.256"},
+        PreviewCase{"AddOfAnIpv6AddressTakesTheNameOffTheLoopbackLine", Mixed, Kind::Add,
+                    u"dev.example.test", u"2001:DB8::1"},
+        PreviewCase{"AddIpv6InEffect", "2001:db8::1 dev.example.test\n", Kind::Add,
+                    u"dev.example.test", u"2001:db8:0::1"},
+        PreviewCase{"AddWhereTheFirstLineMapsItHereAndALaterOneElsewhere",
+                    "10.0.0.2 dev.example.test\n10.0.0.3 dev.example.test\n", Kind::Add,
+                    u"dev.example.test", u"10.0.0.2"},
         PreviewCase{"AddToAnEmptyFile", "", Kind::Add, u"new.example.test", u"10.0.0.7"},
         PreviewCase{"Remove", Mixed, Kind::Remove, u"DEV.example.test", u""},
         PreviewCase{"RemoveOfANameThatNoLineHas", Mixed, Kind::Remove, u"none.test", u""},
@@ -111,8 +125,9 @@ TEST(AddModeTest, OnlyTheCommandLinesAddLeavesAMappingInEffect) {
     const std::string hosts = dir.File("hosts");
     const std::string line = "10.0.0.1\tabc.test" + Eol;
     WriteBytes(hosts, line);
-    EXPECT_EQ(AddMapping(u"abc.test", u"10.0.0.1", U16(hosts), AddMode::UnlessInEffect),
-              MappingInEffectMessage(u"abc.test", u"10.0.0.1"));
+    EXPECT_EQ(
+        AddIpv4OrIpv6Mapping(u"abc.test", u"10.0.0.1", U16(hosts), AddMode::UnlessInEffect).message,
+        MappingInEffectMessage(u"abc.test", u"10.0.0.1"));
     EXPECT_EQ(ReadBytes(hosts), line);
     EXPECT_EQ(AddMapping(u"abc.test", u"10.0.0.1", U16(hosts)), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(hosts), line + line);

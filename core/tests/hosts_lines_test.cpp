@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -152,6 +152,8 @@ struct TakeCase {
     const char* name;
     std::string content;
     std::string expected;  // empty when no line has to change
+    std::vector<std::string> otherFamily = {};
+    std::string_view added = "10.0.0.2";
 };
 
 void PrintTo(const TakeCase& c, std::ostream* os) {
@@ -160,24 +162,25 @@ void PrintTo(const TakeCase& c, std::ostream* os) {
 
 class TakeNameTest : public ::testing::TestWithParam<TakeCase> {};
 
-// dev.example.test about to be added at 10.0.0.2: only the lines that would keep it at another
-// IPv4 address give it up.
-TEST_P(TakeNameTest, TakesTheNameOffLinesOfOtherIpv4Addresses) {
-    constexpr std::uint32_t Address = 10u << 24 | 2;
-    const std::optional<NameRemoval> taken =
-        TakeNameFromOtherIpv4Lines(GetParam().content, "dev.example.test", Address);
-    if (GetParam().expected.empty()) {
-        EXPECT_FALSE(taken.has_value());
-    } else {
-        ASSERT_TRUE(taken.has_value());
-        EXPECT_EQ(taken->content, GetParam().expected);
+// dev.example.test about to be added: only the lines that would answer a question of the new
+// address with another one give it up; the lines that keep it for the other family are named.
+TEST_P(TakeNameTest, TakesTheNameOffLinesThatWouldAnswerElsewhere) {
+    const auto& [caseName, content, expected, otherFamily, added] = GetParam();
+    const ResolverAnswers answers = ResolverAnswersOf(added).value();
+    EarlierLines found;
+    LookAtEarlierLines(content, "dev.example.test", answers, found);
+    EXPECT_EQ(found.mustChange, !expected.empty());
+    EXPECT_EQ(found.otherFamily, otherFamily);
+    if (!expected.empty()) {
+        EXPECT_EQ(TakeNameFromLinesElsewhere(content, "dev.example.test", answers).content,
+                  expected);
     }
 }
 
 const std::string Machine = "127.0.0.1\tlocalhost\n127.0.1.1\tbox\n::1\tip6-localhost\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TakeNameTest,
+    Ipv4Add, TakeNameTest,
     ::testing::Values(
         TakeCase{"NoLineNamesIt", Machine + "10.0.0.1 other.example.test\n", ""},
         TakeCase{"EmptyFile", "", ""},
@@ -195,7 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "10.0.0.1 dev.example.test\n10.0.0.2 dev.example.test\n10.0.0.3 x.test "
                  "dev.example.test\n",
                  "10.0.0.2 dev.example.test\n10.0.0.3 x.test\n"},
-        TakeCase{"Ipv6LinesStay", "::1 dev.example.test\n2001:db8::1 dev.example.test\n", ""},
+        // glibc answers a question about IPv4 from these two as 127.0.0.1 and 192.0.2.7.
+        TakeCase{"LoopbackIpv6LineGoes", "::1 localhost dev.example.test\r\n", "::1 localhost\r\n"},
+        TakeCase{"Ipv4MappedLineGoes", "::ffff:192.0.2.7\tdev.example.test\n# end", "# end"},
+        TakeCase{"Ipv4MappedLineOfThisAddressStays",
+                 "::FFFF:10.0.0.2 dev.example.test\n",
+                 "",
+                 {"::FFFF:10.0.0.2"}},
+        TakeCase{"OtherIpv6LinesStayAndAreNamed",
+                 "fe80::5 dev.example.test\n2001:db8::9 dev.example.test\n"
+                 "2001:db8::9 www.test DEV.example.test\n",
+                 "",
+                 {"fe80::5", "2001:db8::9"}},
+        TakeCase{"Ipv6LineNamedAlsoWhenAnotherLineGoes",
+                 "fe80::5 dev.example.test\n::1 dev.example.test\n10.0.0.2 dev.example.test\n",
+                 "fe80::5 dev.example.test\n10.0.0.2 dev.example.test\n",
+                 {"fe80::5"}},
         TakeCase{"CommentsAndSkippedLinesStay",
                  "# 10.0.0.1 dev.example.test\n10.0.0.1 a.test # dev.example.test\n"
                  "010.0.0.1 dev.example.test\nfe80::1%lo0 dev.example.test\n",
@@ -209,10 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "# dev.example.test\n10.0.0.2 dev.example.test\n"}),
     [](const auto& test) { return test.param.name; });
 
+const std::string EarlierOfEachKind =
+    "10.0.0.1 dev.example.test\n::1 dev.example.test\n::ffff:192.0.2.7 dev.example.test\n"
+    "fe80::5 dev.example.test\n2001:DB8::1 dev.example.test\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ipv6Add, TakeNameTest,
+    ::testing::Values(
+        // Every other IPv6 address goes; IPv4 lines stay and are named.
+        TakeCase{"OtherIpv6Address",
+                 EarlierOfEachKind,
+                 "10.0.0.1 dev.example.test\n2001:DB8::1 dev.example.test\n",
+                 {"10.0.0.1"},
+                 "2001:db8::1"},
+        TakeCase{"OnlyIpv4Lines", "10.0.0.1 dev.example.test\n", "", {"10.0.0.1"}, "2001:db8::1"},
+        // ::1 also answers about IPv4, as 127.0.0.1: lines of other IPv4 addresses go too.
+        TakeCase{"Loopback",
+                 EarlierOfEachKind + "127.0.0.1 dev.example.test\n",
+                 "::1 dev.example.test\n127.0.0.1 dev.example.test\n",
+                 {},
+                 "::1"},
+        TakeCase{"Ipv4Mapped",
+                 EarlierOfEachKind + "192.0.2.7 dev.example.test\n",
+                 "::ffff:192.0.2.7 dev.example.test\n192.0.2.7 dev.example.test\n",
+                 {},
+                 "::ffff:192.0.2.7"}),
+    [](const auto& test) { return test.param.name; });
+
 struct EffectCase {
     const char* name;
     std::string content;
     bool inEffect;
+    std::string_view added = "10.0.0.2";
 };
 
 void PrintTo(const EffectCase& c, std::ostream* os) {
@@ -221,12 +267,13 @@ void PrintTo(const EffectCase& c, std::ostream* os) {
 
 class MappingTakesEffectTest : public ::testing::TestWithParam<EffectCase> {};
 
-// dev.example.test at 10.0.0.2: in effect where the first line that an add at this address
-// would not leave alone maps it there.
+// dev.example.test at the address: in effect where, for each family of question that the
+// address answers, the first line that answers it for the name answers with that address.
 TEST_P(MappingTakesEffectTest, AsTheResolverAnswers) {
-    constexpr std::uint32_t Address = 10u << 24 | 2;
-    EXPECT_EQ(MappingTakesEffect(GetParam().content, "dev.example.test", Address),
-              GetParam().inEffect);
+    const ResolverAnswers answers = ResolverAnswersOf(GetParam().added).value();
+    EarlierLines found;
+    LookAtEarlierLines(GetParam().content, "dev.example.test", answers, found);
+    EXPECT_EQ(TakesEffect(found, answers), GetParam().inEffect);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,7 +42,8 @@ TEST(PosixMetadataTest, ResetKeepsModeOwnerAndReplacesTheTargetOfASymlink) {
 TEST(PosixMetadataTest, AddKeepsTheFileUnlessALineChanges) {
     TempFolder dir;
     const std::string file = dir.File("hosts");
-    const std::string before = "127.0.0.1 localhost\n10.0.0.1 dev.example.test\n";
+    const std::string before =
+        "127.0.0.1 localhost\n10.0.0.1 dev.example.test\n2001:db8::1 v6.example.test\n";
     WriteBytes(file, before);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
@@ -51,9 +52,13 @@ TEST(PosixMetadataTest, AddKeepsTheFileUnlessALineChanges) {
     struct stat first {};
     ASSERT_EQ(::stat(file.c_str(), &first), 0);
 
-    // Nothing names it elsewhere, or only at this address: the same file, only appended to.
+    // Nothing names it elsewhere, only at this address, or only for the other family: the same
+    // file, only appended to.
     ASSERT_EQ(AddMapping(u"www.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
     ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
+    ASSERT_EQ(AddIpv4OrIpv6Mapping(u"v6.example.test", u"2001:DB8::1", U16(file)).message,
+              MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"v6.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_ino, first.st_ino);
@@ -62,7 +67,9 @@ TEST(PosixMetadataTest, AddKeepsTheFileUnlessALineChanges) {
     // A new address for it: one replacement, with the file's mode and owner.
     ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.2", U16(file)), MappingAddedMessage);
     EXPECT_EQ(ReadBytes(file),
-              "127.0.0.1 localhost\n10.0.0.1\twww.example.test\n10.0.0.2\tdev.example.test\n");
+              "127.0.0.1 localhost\n2001:db8::1 v6.example.test\n10.0.0.1\twww.example.test\n"
+              "2001:db8::1\tv6.example.test\n10.0.0.1\tv6.example.test\n"
+              "10.0.0.2\tdev.example.test\n");
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_uid, owner);

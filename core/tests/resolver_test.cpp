@@ -6,9 +6,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "code_page.h"
 #include "hosts_constants.h"
@@ -197,6 +200,167 @@ TEST_F(ResolverTest, ResetKeepsLocalhostAndTheMachinesOwnNames) {
     EXPECT_EQ(ResolveV4("torvane-box.example.test"), "127.0.1.1");
     EXPECT_EQ(CanonicalName("torvane-box"), "torvane-box.example.test");
 }
+
+// Every address that getaddrinfo gives for the name in the family (AF_INET, AF_INET6 or
+// AF_UNSPEC, as curl and browsers ask), in its order, or one text with the reason.
+std::vector<std::string> Answers(const char* name, int family) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (rc != 0) {
+        return {std::string("(not found: ") + ::gai_strerror(rc) + ")"};
+    }
+    std::vector<std::string> answers;
+    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* address =
+            at->ai_family == AF_INET
+                ? static_cast<const void*>(
+                      &reinterpret_cast<const sockaddr_in*>(at->ai_addr)->sin_addr)
+                : &reinterpret_cast<const sockaddr_in6*>(at->ai_addr)->sin6_addr;
+        ::inet_ntop(at->ai_family, address, text, sizeof text);
+        answers.emplace_back(text);
+    }
+    ::freeaddrinfo(found);
+    return answers;
+}
+
+std::string FirstAnswer(const char* name, int family) {
+    return Answers(name, family).front();
+}
+
+// The first address that gethostbyname2 finds for the name in the family.
+std::string HostByName2(const char* name, int family) {
+    const hostent* host = ::gethostbyname2(name, family);
+    if (host == nullptr || host->h_addrtype != family || host->h_addr_list[0] == nullptr) {
+        return "(not found)";
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(family, host->h_addr_list[0], text, sizeof text);
+    return text;
+}
+
+// The first address that `getent DATABASE NAME` prints: ahostsv4, ahosts or hosts.
+std::string Getent(const std::string& database, const std::string& name) {
+    FILE* out = ::popen(("getent " + database + " '" + name + "' 2>&1").c_str(), "r");
+    if (out == nullptr) {
+        return "(getent did not start)";
+    }
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, out) != nullptr;
+    const int status = ::pclose(out);
+    if (!read || status != 0) {
+        return "(not found: getent status " + std::to_string(status) + ")";
+    }
+    const std::string text(line);
+    return text.substr(0, text.find_first_of(" \t\n"));
+}
+
+// The earlier lines of the resolver's table that map dev.test to an IPv6 address: glibc answers
+// a question about IPv4 from the first two (as 127.0.0.1 and 192.0.2.7), so an IPv4 add takes
+// the name off them; the other two keep it for questions about IPv6.
+struct Ipv6LineCase {
+    const char* name;
+    std::string address;
+    std::string ipv4Before;  // what a question about IPv4 finds before the add
+    bool keptByAnIpv4Add;
+};
+
+const Ipv6LineCase Ipv6Lines[] = {
+    {"Loopback", "::1", "127.0.0.1", false},
+    {"Ipv4Mapped", "::ffff:192.0.2.7", "192.0.2.7", false},
+    {"LinkLocal", "fe80::5", "(not found: Name or service not known)", true},
+    {"Global", "2001:db8::9", "(not found: Name or service not known)", true},
+};
+
+// The file's line ends: CR LF on every line, or the earlier line last without a break.
+enum class Ends { CrLf, NoFinalBreak };
+
+class EarlierIpv6LineTest : public ResolverTest,
+                            public ::testing::WithParamInterface<std::tuple<Ipv6LineCase, Ends>> {
+  protected:
+    void UseHosts() {
+        const auto& [line, ends] = GetParam();
+        const std::string hosts = dir_.File("hosts");
+        std::string bytes =
+            "127.0.0.1\tlocalhost\r\n10.9.9.9 other.test\r\n" + line.address + " www.test dev.test";
+        bytes += ends == Ends::CrLf ? "\r\n" : "";
+        testsupport::WriteBytes(hosts, bytes);
+        mounts_.Bind(hosts, "/etc/hosts");
+    }
+};
+
+TEST_P(EarlierIpv6LineTest, AnIpv4AddCountsForEveryQuestionAboutIpv4) {
+    const Ipv6LineCase& line = std::get<0>(GetParam());
+    UseHosts();
+    ASSERT_EQ(FirstAnswer("dev.test", AF_INET), line.ipv4Before) << "the earlier line counts";
+
+    const AddOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", HostsFilePath);
+    ASSERT_EQ(added.message, MappingAddedMessage);
+
+    EXPECT_EQ(Answers("dev.test", AF_INET), std::vector<std::string>{"10.0.0.5"});
+    EXPECT_EQ(HostByName2("dev.test", AF_INET), "10.0.0.5");
+    EXPECT_EQ(Getent("ahostsv4", "dev.test"), "10.0.0.5");
+    if (line.keptByAnIpv4Add) {
+        // The IPv6 line answers questions about IPv6, and the add said so. Which of the two a
+        // question about both gives first is the machine's choice (RFC 6724).
+        EXPECT_NE(added.note.find(testsupport::U16(line.address)), std::u16string::npos);
+        EXPECT_EQ(FirstAnswer("dev.test", AF_INET6), line.address);
+        EXPECT_EQ(HostByName2("dev.test", AF_INET6), line.address);
+        std::vector<std::string> both = Answers("dev.test", AF_UNSPEC);
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, (std::vector<std::string>{"10.0.0.5", line.address}));
+    } else {
+        EXPECT_EQ(added.note, u"");
+        EXPECT_EQ(Answers("dev.test", AF_UNSPEC), std::vector<std::string>{"10.0.0.5"});
+        EXPECT_EQ(Getent("ahosts", "dev.test"), "10.0.0.5");
+        EXPECT_EQ(Getent("hosts", "dev.test"), "10.0.0.5");
+        EXPECT_EQ(HostByName2("dev.test", AF_INET6), "(not found)");
+    }
+    EXPECT_EQ(FirstAnswer("www.test", AF_UNSPEC), line.address) << "the line's other name";
+    EXPECT_EQ(FirstAnswer("other.test", AF_INET), "10.9.9.9");
+    EXPECT_EQ(FirstAnswer("localhost", AF_INET), "127.0.0.1");
+}
+
+// An IPv6 add takes the name off every line of another IPv6 address, so that it answers the
+// questions about IPv6 and about both.
+TEST_P(EarlierIpv6LineTest, AnIpv6AddCountsForEveryQuestionAboutIpv6) {
+    UseHosts();
+    const AddOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", HostsFilePath);
+    ASSERT_EQ(added.message, MappingAddedMessage);
+    EXPECT_EQ(added.note, u"");
+
+    EXPECT_EQ(Answers("dev.test", AF_INET6), std::vector<std::string>{"2001:db8::1"});
+    EXPECT_EQ(Answers("dev.test", AF_UNSPEC), std::vector<std::string>{"2001:db8::1"});
+    EXPECT_EQ(HostByName2("dev.test", AF_INET6), "2001:db8::1");
+    EXPECT_EQ(Getent("ahosts", "dev.test"), "2001:db8::1");
+    EXPECT_EQ(Getent("hosts", "dev.test"), "2001:db8::1");
+    EXPECT_EQ(HostByName2("dev.test", AF_INET), "(not found)");
+    EXPECT_EQ(FirstAnswer("www.test", AF_UNSPEC), std::get<0>(GetParam()).address);
+}
+
+// An IPv6 add of an address that glibc also reads as IPv4 answers both families.
+TEST_P(EarlierIpv6LineTest, AnIpv4MappedAddCountsForBothFamilies) {
+    UseHosts();
+    const AddOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"::ffff:10.0.0.5", HostsFilePath);
+    ASSERT_EQ(added.message, MappingAddedMessage);
+
+    EXPECT_EQ(Answers("dev.test", AF_INET), std::vector<std::string>{"10.0.0.5"});
+    EXPECT_EQ(HostByName2("dev.test", AF_INET), "10.0.0.5");
+    EXPECT_EQ(Answers("dev.test", AF_INET6), std::vector<std::string>{"::ffff:10.0.0.5"});
+    EXPECT_EQ(Answers("dev.test", AF_UNSPEC), std::vector<std::string>{"::ffff:10.0.0.5"});
+}
+
+INSTANTIATE_TEST_SUITE_P(IssueTable, EarlierIpv6LineTest,
+                         ::testing::Combine(::testing::ValuesIn(Ipv6Lines),
+                                            ::testing::Values(Ends::CrLf, Ends::NoFinalBreak)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) == Ends::CrLf ? "CrLf"
+                                                                           : "NoFinalBreak");
+                         });
 
 }  // namespace
 }  // namespace torvane

@@ -43,6 +43,7 @@ class FrmMainActionsTest : public torvane::testsupport::WindowFixture {
   private slots:
     void addAppendsLineAndShowsVelquistBox();
     void addRefusedShowsMessageAndWritesNothing();
+    void addTakesTheNameOffLinesThatAnswerForIpv4();
     void addTakesMillionCharacterPasteWhole();
     void resetRewritesWithFieldText();
     void resetWritesWhatWasTypedIntoHiddenField();
@@ -90,6 +91,30 @@ void FrmMainActionsTest::addRefusedShowsMessageAndWritesNothing() {
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("填写域名不正确!"));
     QCOMPARE(catcher.Boxes().front().title, QStringLiteral("Velquist"));
     QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("ab.test"));
+}
+
+// glibc answers a question about IPv4 from ::1 as 127.0.0.1: the window's add takes the name off
+// that line as off any of another IPv4 address, and leaves the line of another IPv6 address.
+// Its address stays IPv4 only, with its message.
+void FrmMainActionsTest::addTakesTheNameOffLinesThatAnswerForIpv4() {
+    const QByteArray before = "::1 localhost dev.test\r\nfe80::5 dev.test\r\n";
+    QVERIFY(WriteFile(hostsPath_, before));
+    Type("Text1", QStringLiteral("dev.test"));
+    Type("Text2", QStringLiteral("10.0.0.5"));
+
+    MessageBoxCatcher catcher;
+    Click("Command2");
+    QCOMPARE(catcher.Boxes().size(), 1u);
+    QCOMPARE(catcher.Boxes().front().text, QStringLiteral("增加域名成功!"));
+    const QByteArray after = "::1 localhost\r\nfe80::5 dev.test\r\n10.0.0.5\tdev.test" + Eol;
+    QCOMPARE(ReadFileBytes(hostsPath_), after);
+
+    Find<QLineEdit>("Text2")->clear();
+    Type("Text2", QStringLiteral("2001:db8::1"));
+    Click("Command2");
+    QCOMPARE(catcher.Boxes().size(), 2u);
+    QCOMPARE(catcher.Boxes().back().text, QStringLiteral("填写IP不正确!"));
+    QCOMPARE(ReadFileBytes(hostsPath_), after);
 }
 
 // Qt's line edit stops at 32,767 characters unless told otherwise.

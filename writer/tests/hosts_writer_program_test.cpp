@@ -498,14 +498,16 @@ class WriterAddTest : public WriterProgramTest, public ::testing::WithParamInter
 // The writer trusts no check the window made: it answers as the core does, in the core's
 // order, and writes what the core writes.
 TEST_P(WriterAddTest, AnswersAndWritesAsTheCore) {
-    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
-    const std::u16string expected =
-        AddMapping(FromUtf8(GetParam().domain), FromUtf8(GetParam().address), OraclePath());
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts + "fe80::5 keep.test\n"));
+    const AddOutcome expected = AddIpv4OrIpv6Mapping(FromUtf8(GetParam().domain),
+                                                     FromUtf8(GetParam().address), OraclePath());
 
     const WriterRun run =
         RunWriter(EncodeRequest(AddRequest{GetParam().domain, GetParam().address}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(expected), {}}));
+    EXPECT_EQ(
+        AnswerOf(run),
+        (WriterAnswer{AnswerKind::Message, ToUtf8(expected.message), {}, ToUtf8(expected.note)}));
     EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
 }
 
@@ -521,7 +523,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"AddressInvalid", "abcd.com", "256.0.0.1"},
                       AddCase{"AddressWithTab", "abcd.com", "127.0.0.1\tx"},
                       AddCase{"Accepted", "www.abcd.com", "10.1.2.3"},
-                      AddCase{"NameOnAnEarlierLine", "KEEP.test", "10.1.2.3"}),
+                      AddCase{"NameOnAnEarlierLine", "KEEP.test", "10.1.2.3"},
+                      AddCase{"Ipv6", "www.abcd.com", "2001:DB8:0::1"},
+                      AddCase{"Ipv6OverEarlierLines", "KEEP.test", "::1"},
+                      AddCase{"ZoneIndex", "www.abcd.com", "fe80::1%eth0"},
+                      AddCase{"NeitherFamily", "www.abcd.com", "1:2:3"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(WriterProgramTest, ResetWritesTheTextAsGivenAndALineBreak) {
@@ -586,14 +592,21 @@ TEST_F(WriterProgramTest, RemoveTakesOnlyTheNameOut) {
     EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n");
 }
 
-// The resolver takes the first line: the writer's add takes the name off the earlier line of
-// another address, so that the new one counts.
+// The resolver takes the first line: the writer's add takes the name off the earlier lines that
+// answer a question about IPv4 with another address, ::1 among them, so that the new one
+// counts; it names the IPv6 line that keeps it.
 TEST_F(WriterProgramTest, AddTakesTheNameOffAnEarlierLine) {
-    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts + "10.0.0.2 a.test keep.test # two\r\n"));
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts +
+                                     "10.0.0.2 a.test keep.test # two\r\n::1 keep.test\r\n"
+                                     "2001:db8::9 keep.test"));
     const WriterRun run = RunWriter(EncodeRequest(AddRequest{"keep.test", "10.0.0.3"}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(MappingAddedMessage), {}}));
-    EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n10.0.0.3\tkeep.test\n");
+    const WriterAnswer answer = AnswerOf(run);
+    EXPECT_EQ(answer.text, ToUtf8(MappingAddedMessage));
+    EXPECT_NE(answer.note.find("2001:db8::9"), std::string::npos) << answer.note;
+    EXPECT_EQ(Hosts(),
+              "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n2001:db8::9 keep.test\n"
+              "10.0.0.3\tkeep.test\n");
 }
 
 // The command line's add: a mapping in effect is left as it is, and the answer says so.

@@ -121,6 +121,7 @@ TEST(WriterProtocolTest, AnswersComeBackAsSent) {
          "\xE5\xA2\x9E\xE5\x8A\xA0\xE5\x9F\x9F\xE5\x90\x8D\xE6\x88\x90\xE5\x8A\x9F!",
          {}},
         {AnswerKind::Message, "", {}},
+        {AnswerKind::Message, "added", {}, "note\non lines"},
         {AnswerKind::WriteError, "cannot write\r\n",
          std::make_error_code(std::errc::read_only_file_system)},
         {AnswerKind::WriteError, "", {0, std::generic_category()}},
@@ -139,6 +140,9 @@ TEST(WriterProtocolTest, AnswerEncodingIsTheDocumentedOne) {
     EXPECT_EQ(EncodeAnswer({AnswerKind::WriteError, "no", {30, std::generic_category()}}),
               "11:write-error,2:no,2:30,7:generic,");
     EXPECT_EQ(EncodeAnswer({AnswerKind::RequestError, "bad", {}}), "13:request-error,3:bad,");
+    EXPECT_EQ(EncodeAnswer({AnswerKind::Message, "ok", {}}), "7:message,2:ok,");
+    EXPECT_EQ(EncodeAnswer({AnswerKind::Message, "ok", {}, "see"}), "7:message,2:ok,3:see,");
+    EXPECT_THROW(EncodeAnswer({AnswerKind::Error, "x", {}, "see"}), ProtocolError);
 }
 
 TEST(WriterProtocolTest, WriteErrorsOutsideTheStandardCategoriesAreNotSent) {
@@ -165,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Empty", "", "the answer is empty"},
         BadInput{"UnknownKind", "4:done,0:,", "unknown kind of answer \"done\""},
         BadInput{"MessageWithoutText", "7:message,", "before the text"},
-        BadInput{"MessageWithExtraField", "7:message,0:,0:,", "but 2 follow"},
+        BadInput{"MessageWithExtraField", "7:message,0:,1:x,1:y,", "but 3 follow"},
+        BadInput{"MessageWithEmptyNote", "7:message,0:,0:,", "the note of a message is empty"},
+        BadInput{"NoteNotUtf8", "7:message,0:,1:\xFF,", "the note is not valid UTF-8"},
+        BadInput{"ErrorWithANote", "5:error,1:x,1:y,", "but 2 follow"},
         BadInput{"WriteErrorWithoutCategory", "11:write-error,1:x,2:30,", "before the category"},
         BadInput{"ErrorValueNotANumber", "11:write-error,1:x,2:3a,7:generic,",
                  "not a decimal number"},
