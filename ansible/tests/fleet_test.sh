@@ -15,7 +15,8 @@
 #   - a play of many names with as many forks as targets, while each target adds names of its
 #     own with torvane-hosts meanwhile, loses no line;
 #   - a target without torvane-hosts says so; a refused address fails with the program's
-#     message.
+#     message;
+#   - lineinfile cannot write the same bind-mounted files without unsafe_writes.
 # The machine's own /etc/hosts and ssh configuration are never touched.
 #
 # Usage: fleet_test.sh PROGRAM COLLECTIONS
@@ -427,6 +428,23 @@ check "a target without torvane-hosts fails and says so (status $status)" missin
 play refused map.yml -e fleet_name=app.fleet.test -e fleet_address=10.0.0.256
 check "a refused address fails on every target" every refused failed 1
 check "  with the program's message" every refused msg "填写IP不正确!"
+check "  and changes nothing" test "$(file_states)" == "$states"
+
+say "--- beside lineinfile"
+# The README's claim: lineinfile replaces the file by a rename, which a bind-mounted /etc/hosts
+# refuses, unless unsafe_writes is set; torvane_hosts wrote it all along.
+cat >"$scratch/lineinfile.yml" <<'PLAY'
+- hosts: fleet
+  gather_facts: false
+  tasks:
+    - name: the same line with lineinfile
+      ansible.builtin.lineinfile:
+        path: /etc/hosts
+        line: "10.70.0.1\tlf.fleet.test"
+PLAY
+play lineinfile lineinfile.yml
+check "lineinfile fails on every bind-mounted /etc/hosts without unsafe_writes" \
+    every lineinfile failed 1
 check "  and changes nothing" test "$(file_states)" == "$states"
 
 ((failures == 0))
