@@ -534,7 +534,7 @@ if ((windows)); then
         [[ "$err" == *"写入文件“Z:"*"hosts”失败"* ]] || fail "$name: the message ($err)"
         rm -rf "$scratch/read-only"
     }
-    read_only "add to a read-only file" add abc.test 10.0.0.1
+    read_only "add to a read-only file" add new.test 10.0.0.1
     read_only "remove from a read-only file" remove abc.test
     read_only "reset of a read-only file" reset
 
