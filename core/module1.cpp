@@ -15,6 +15,7 @@
 #include "code_page.h"
 #include "errors.h"
 #include "file_access.h"
+#include "fixed_patterns.h"
 #include "line_break.h"
 
 namespace torvane {
@@ -228,6 +229,10 @@ void AppendLine(std::u16string_view path, const std::string& line) {
 }  // namespace
 
 bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
+    // The add's own two patterns are read in a pass over the text, as the engine reads them.
+    if (const std::optional<bool> fixed = MatchFixedPattern(pattern, text)) {
+        return *fixed;
+    }
     const CompiledPattern compiled = Compile(pattern);
     static constexpr char16_t Empty[] = u"";
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? Empty : text.data());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -62,23 +63,30 @@ class TmpfsFolder {
     std::string path_;
 };
 
-// The least that an add must do: open, lock, read the whole file, write the line, sync, close.
+// The pieces in which the floor reads the file; the buffer is the program's for its whole run.
+constexpr std::size_t FloorPiece = 1 << 20;
+
+// The least that an add must do: open, lock, read the file as a stream of pieces and search
+// each for the domain, write the line, sync, close. Its memory does not grow with the file.
 void AddAtTheFloor(const std::string& path) {
+    static const auto buffer = std::make_unique_for_overwrite<char[]>(FloorPiece);
+    constexpr std::string_view Domain = "abc.test";
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
         throw std::runtime_error("the floor add failed to open " + path);
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    const auto content = std::make_unique_for_overwrite<char[]>(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::pread(fd, content.get() + done, size - done, static_cast<off_t>(done));
-        if (n <= 0) {
+    for (off_t done = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.get(), FloorPiece, done);
+        if (n < 0) {
             throw std::runtime_error("the floor add failed to read " + path);
         }
-        done += static_cast<std::size_t>(n);
+        if (n == 0) {
+            break;
+        }
+        benchmark::DoNotOptimize(
+            ::memmem(buffer.get(), static_cast<std::size_t>(n), Domain.data(), Domain.size()));
+        done += n;
     }
-    benchmark::DoNotOptimize(content.get());
     if (::write(fd, Line.data(), Line.size()) != static_cast<ssize_t>(Line.size()) ||
         ::fdatasync(fd) != 0 || ::close(fd) != 0) {
         throw std::runtime_error("the floor add failed to write " + path);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "add_memory_bench.h"
 #include "append_floor_bench.h"
 #include "goal_reporter.h"
 #include "hosts_file_bench.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         RegisterPatternBenchmarks(reporter);
         RegisterHostsFileBenchmarks();
         RegisterAppendFloorBenchmarks(reporter);
+        RegisterAddMemoryBenchmarks(reporter);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintGoals(std::cout);
     } catch (const std::exception& e) {

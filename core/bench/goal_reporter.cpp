@@ -15,6 +15,12 @@ void GoalReporter::AddFloorGoal(std::string title, std::string run, std::string 
     floorGoals_.push_back({std::move(title), std::move(run), std::move(counter), maxRatio});
 }
 
+void GoalReporter::AddLimitGoal(std::string title, std::string run, std::string counter,
+                                double limit, std::string unit) {
+    limitGoals_.push_back(
+        {std::move(title), std::move(run), std::move(counter), limit, std::move(unit)});
+}
+
 void GoalReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -30,7 +36,7 @@ void GoalReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void GoalReporter::PrintGoals(std::ostream& out) const {
-    out << "\nSpeed goals\n";
+    out << "\nSpeed and memory goals\n";
     for (const RatioGoal& goal : goals_) {
         out << "  " << goal.title << ", ";
         const auto slow = times_.find(goal.slowRun);
@@ -54,6 +60,18 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
         }
         PrintVerdict(out, run->second.wall / run->second.counters.at(goal.counter), goal.maxRatio,
                      "wall");
+    }
+    for (const LimitGoal& goal : limitGoals_) {
+        out << "  " << goal.title << ", ";
+        const auto run = times_.find(goal.run);
+        if (run == times_.end() || !run->second.counters.contains(goal.counter)) {
+            out << "not measured\n";
+            continue;
+        }
+        const double value = run->second.counters.at(goal.counter);
+        out << std::fixed << std::setprecision(1) << value << ' ' << goal.unit << std::defaultfloat
+            << std::setprecision(6) << ", goal ≤ " << goal.limit << ' ' << goal.unit << ": "
+            << (value <= goal.limit ? "met" : "MISSED") << '\n';
     }
 }
 

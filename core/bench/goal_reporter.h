@@ -9,9 +9,9 @@
 
 namespace torvane::bench {
 
-// The library's console report, followed by one line per speed goal: how much slower the
-// large case ran than the small one, and whether that stays within the goal. The times are
-// the library's own per-iteration figures for the two runs.
+// The library's console report, followed by one line per speed or memory goal: how much
+// slower the large case ran than the small one, or a counter against its limit, and whether
+// that stays within the goal. The times are the library's own per-iteration figures.
 class GoalReporter : public benchmark::ConsoleReporter {
   public:
     enum class Clock { Wall, Cpu };
@@ -24,6 +24,9 @@ class GoalReporter : public benchmark::ConsoleReporter {
     // The run's wall time per iteration against a counter of the same run that holds the
     // time of what it is compared with, in the run's own time unit.
     void AddFloorGoal(std::string title, std::string run, std::string counter, double maxRatio);
+    // A counter of the run against a fixed limit, in the counter's unit.
+    void AddLimitGoal(std::string title, std::string run, std::string counter, double limit,
+                      std::string unit);
     void ReportRuns(const std::vector<Run>& runs) override;
     void PrintGoals(std::ostream& out) const;
 
@@ -41,6 +44,13 @@ class GoalReporter : public benchmark::ConsoleReporter {
         std::string counter;
         double maxRatio;
     };
+    struct LimitGoal {
+        std::string title;
+        std::string run;
+        std::string counter;
+        double limit;
+        std::string unit;
+    };
     struct Times {
         double wall;
         double cpu;
@@ -51,6 +61,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
     std::vector<RatioGoal> goals_;
     std::vector<FloorGoal> floorGoals_;
+    std::vector<LimitGoal> limitGoals_;
     std::map<std::string, Times> times_;
 };
 

@@ -53,6 +53,22 @@ std::u16string DotRunInput(const BenchPattern&, std::size_t length) {
     return text;
 }
 
+// "aaaa...": letters only, no dot where a name part could end.
+std::u16string LettersInput(const BenchPattern&, std::size_t length) {
+    return std::u16string(length, u'a');
+}
+
+// "a..a..a..!": every second place is a dot after a dot.
+std::u16string DoubleDotRunInput(const BenchPattern&, std::size_t length) {
+    std::u16string text;
+    text.reserve(length);
+    while (text.size() + 1 < length) {
+        text += text.size() % 3 == 0 ? u'a' : u'.';
+    }
+    text += u'!';
+    return text;
+}
+
 // Half the length of "a", one dot, the other half of "a", then a refused "!": a backtracking
 // matcher retries the whole tail for every way of splitting the name.
 std::u16string SplitDotInput(const BenchPattern&, std::size_t length) {
@@ -69,9 +85,11 @@ struct InputShape {
     InputMaker make;
 };
 
-constexpr std::array<InputShape, 3> Shapes{{
+constexpr std::array<InputShape, 5> Shapes{{
     {"Plain", PlainInput},
+    {"Letters", LettersInput},
     {"DotRun", DotRunInput},
+    {"DoubleDotRun", DoubleDotRunInput},
     {"SplitDot", SplitDotInput},
 }};
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "errors.h"
@@ -166,6 +167,75 @@ TEST(TestPatternTest, AnswersExactlyOnMillionCharacterInputs) {
     EXPECT_FALSE(TestPattern(DomainPattern, u"abc.te" + std::u16string(n, u'#') + u"\n"));
     EXPECT_FALSE(TestPattern(AddressPattern, std::u16string(n, u'1')));
     EXPECT_FALSE(TestPattern(AddressPattern, u"1.2.3.4" + std::u16string(n, u'4')));
+}
+
+// Random texts near the add's two patterns: a name part, a dot, letters and a tail, or four
+// numbers with dots, each changed here and there by a piece that matters to the patterns.
+class NearPatternTexts {
+  public:
+    std::u16string Next() {
+        std::u16string text;
+        const std::size_t kind = Pick(3);
+        if (kind == 0) {
+            for (std::size_t n = 1 + Pick(30); n > 0; --n) {
+                text += NameParts[Pick(std::size(NameParts))];
+            }
+            text += u'.';
+            for (std::size_t n = Pick(4); n > 0; --n) {
+                text += NameParts[Pick(3)];  // letters
+            }
+            for (std::size_t n = Pick(20); n > 0; --n) {
+                text += Pieces[Pick(std::size(Pieces))];
+            }
+        } else if (kind == 1) {
+            for (std::size_t n = 0; n < 4; ++n) {
+                text += n > 0 ? u"." : u"";
+                text += Numbers[Pick(std::size(Numbers))];
+            }
+        } else {
+            for (std::size_t n = 1 + Pick(40); n > 0; --n) {
+                text += Pieces[Pick(std::size(Pieces))];
+            }
+        }
+        if (Pick(3) == 0 && !text.empty()) {
+            text.replace(Pick(text.size()), 1, Pieces[Pick(std::size(Pieces))]);
+        }
+        return text;
+    }
+
+  private:
+    static constexpr std::u16string_view NameParts[] = {u"a", u"Zq", u"bc", u"0", u"9", u"-", u"."};
+    static constexpr std::u16string_view Pieces[] = {
+        u"a", u"Z",  u"0",    u"9",      u"-",      u".",      u".",  u"_", u"#",  u"~",  u"!",
+        u" ", u"\"", u"\x7F", u"\u00E9", u"\uFF41", u"\u212A", u"ab", u"1", u"25", u"\n", u"/x"};
+    static constexpr std::u16string_view Numbers[] = {
+        u"0",   u"1",   u"9",   u"10",  u"99",  u"01",  u"00", u"001",
+        u"199", u"200", u"249", u"250", u"255", u"256", u"2",  u"25"};
+
+    std::size_t Pick(std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+    }
+
+    std::mt19937 random_{20261223};
+};
+
+// The add's two patterns are read without the engine (fixed_patterns.h); on texts near them,
+// of every length around the blocks that they are read in, they answer as the engine does on
+// the same pattern, which a group around it hides from that path.
+TEST(TestPatternTest, TheAddsPatternsAnswerAsTheEngineDoes) {
+    NearPatternTexts texts;
+    int matched[2] = {0, 0};
+    for (int i = 0; i < 100'000; ++i) {
+        const std::u16string text = texts.Next();
+        int which = 0;
+        for (const std::u16string_view pattern : {DomainPattern, AddressPattern}) {
+            const bool expected = TestPattern(u"(?:" + std::u16string(pattern) + u")", text);
+            matched[which++] += expected ? 1 : 0;
+            ASSERT_EQ(TestPattern(pattern, text), expected) << Printable(text);
+        }
+    }
+    EXPECT_GT(matched[0], 1000);  // the texts reach both answers for both patterns
+    EXPECT_GT(matched[1], 1000);
 }
 
 }  // namespace
