@@ -26,38 +26,18 @@
 
 # shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+# shellcheck source=fleet.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fleet.sh" || exit 1
 set -u
-
-# --- Inside a target's mount namespace: its files, then sshd -------------------------------
-if [[ "${1:-}" == --inside-target ]]; then
-    folder=$2
-    mount --bind "$folder/hosts" /etc/hosts || exit 1
-    mount --bind "$folder/bin" /usr/local/bin || exit 1
-    # A target "without torvane-hosts" must not find one that the machine has.
-    for place in /usr/bin /bin /usr/sbin /sbin /usr/local/sbin; do
-        [[ -e "$place/torvane-hosts" && ! -e "$folder/bin/torvane-hosts" ]] &&
-            { mount --bind /dev/null "$place/torvane-hosts" || exit 1; }
-    done
-    # sshd's privilege separation folder, in a /run of the namespace's own.
-    mount -t tmpfs -o mode=755 tmpfs /run && mkdir -m 755 /run/sshd || exit 1
-    exec /usr/sbin/sshd -D -e -f "$folder/sshd_config" 2>"$folder/sshd.log"
-fi
 
 program=$(realpath "${1:?usage: fleet_test.sh PROGRAM COLLECTIONS}")
 collections=$(realpath "${2:?usage: fleet_test.sh PROGRAM COLLECTIONS}")
-results="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/fleet_results.py"
 readonly targets=8
 
 [[ -x "$program" ]] || give_up "no program at '$program'"
 [[ -f "$collections/ansible_collections/velquist/torvane/plugins/modules/torvane_hosts.py" ]] ||
     give_up "no collection velquist.torvane under '$collections'"
-[[ "$(id -u)" == 0 ]] || cannot_run "needs root for mount namespaces and sshd"
-for tool in unshare nsenter mount getent python3 ssh ssh-keygen /usr/sbin/sshd \
-    ansible ansible-playbook; do
-    command -v "$tool" >/dev/null ||
-        cannot_run "'$tool' is not installed (scripts/install-deps --test installs it)"
-done
-unshare -m true 2>/dev/null || cannot_run "'unshare -m' is refused here"
+fleet_can_run
 
 # What must stay as it was.
 machine_state() {
@@ -71,10 +51,14 @@ scratch=$(mktemp -d -t torvane-fleet.XXXXXX)
 chmod 755 "$scratch"
 started_pids=()
 cleanup() {
+    local status=$?
     stop_started_processes
-    [[ "$(machine_state)" == "$machine_before" ]] ||
-        say "FAIL: the machine's own /etc/hosts or ssh configuration changed"
     rm -rf "$scratch"
+    if [[ "$(machine_state)" != "$machine_before" ]]; then
+        say "FAIL: the machine's own /etc/hosts or ssh configuration changed"
+        exit 1
+    fi
+    exit "$status"
 }
 trap cleanup EXIT
 on_first_failure() {
@@ -85,58 +69,9 @@ on_first_failure() {
 }
 
 # --- The keys, the targets and their sshd -------------------------------------------------
-ssh-keygen -q -t ed25519 -N '' -C torvane-fleet -f "$scratch/client_key" ||
-    give_up "a client key"
-cp "$scratch/client_key.pub" "$scratch/authorized_keys"
+fleet_begin "$scratch" "$collections"
 mkdir "$scratch/bin" "$scratch/empty-bin"
 install -m 755 "$program" "$scratch/bin/torvane-hosts"
-: >"$scratch/known_hosts"
-readonly ssh_options=(-F /dev/null -i "$scratch/client_key" -o IdentitiesOnly=yes
-    -o UserKnownHostsFile="$scratch/known_hosts" -o GlobalKnownHostsFile=/dev/null
-    -o StrictHostKeyChecking=yes -o BatchMode=yes -o ConnectTimeout=10)
-
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-listening() { grep -q "Server listening on 127.0.0.1 port $2" "$1/sshd.log" 2>/dev/null; }
-listening_or_ended() { listening "$1" "$2" || process_ended "$3"; }
-
-declare -A port pid
-# start_target NAME BIN HOSTS: NAME's folder, its hosts file and sshd, on a free port.
-start_target() {
-    local name="$1" bin="$2" folder="$scratch/$1" attempt
-    mkdir "$folder"
-    printf '%s' "$3" >"$folder/hosts"
-    ln -s "$bin" "$folder/bin"
-    ssh-keygen -q -t ed25519 -N '' -C "$name" -f "$folder/host_key" || give_up "$name: a host key"
-    for attempt in 1 2 3; do
-        port[$name]=$(free_port)
-        cat >"$folder/sshd_config" <<EOF
-Port ${port[$name]}
-ListenAddress 127.0.0.1
-HostKey $folder/host_key
-PidFile none
-AuthorizedKeysFile $scratch/authorized_keys
-PermitRootLogin prohibit-password
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-UsePAM no
-StrictModes no
-Subsystem sftp /usr/lib/openssh/sftp-server
-EOF
-        unshare -m --propagation private bash "${BASH_SOURCE[0]}" --inside-target "$folder" &
-        pid[$name]=$!
-        started_pids+=("${pid[$name]}")
-        wait_for listening_or_ended "$folder" "${port[$name]}" "${pid[$name]}"
-        listening "$folder" "${port[$name]}" && break
-        # Another program took the port meanwhile: another one.
-        grep -q "Address already in use" "$folder/sshd.log" || break
-    done
-    listening "$folder" "${port[$name]}" ||
-        give_up "$name: sshd listens on 127.0.0.1 (see $folder/sshd.log)"
-    printf '[127.0.0.1]:%s %s\n' "${port[$name]}" "$(cut -d ' ' -f 1,2 "$folder/host_key.pub")" \
-        >>"$scratch/known_hosts"
-}
 
 # The state of a target as it starts: the loopback lines, its own name, and an earlier line
 # that maps app.fleet.test elsewhere beside another name.
@@ -149,16 +84,16 @@ initial_hosts() {
 names=()
 for i in $(seq 1 "$targets"); do
     names+=("t$i")
-    start_target "t$i" "$scratch/bin" "$(initial_hosts "t$i" "$i")"
+    fleet_start "t$i" "$scratch/bin" "$(initial_hosts "t$i" "$i")"
 done
-start_target bare "$scratch/empty-bin" "$(initial_hosts bare 99)"
+fleet_start bare "$scratch/empty-bin" "$(initial_hosts bare 99)"
 
 # Each target is what it should be, as a session over ssh sees it: a namespace of its own (that
 # of its sshd), its own hosts file, and torvane-hosts where the PATH finds it (bare: none).
 own_namespace=$(readlink /proc/self/ns/mnt)
 session_sees() {
     local name="$1" want_program="$2" seen
-    seen=$(ssh "${ssh_options[@]}" -p "${port[$name]}" root@127.0.0.1 \
+    seen=$(ssh "${fleet_ssh_options[@]}" -p "${port[$name]}" root@127.0.0.1 \
         'readlink /proc/self/ns/mnt; command -v torvane-hosts || echo none; sha256sum </etc/hosts')
     [[ "$seen" == "$(readlink "/proc/${pid[$name]}/ns/mnt")"$'\n'"$want_program"$'\n'"$(sha256sum <"$scratch/$name/hosts")" &&
         "$(readlink "/proc/${pid[$name]}/ns/mnt")" != "$own_namespace" ]] ||
@@ -171,30 +106,7 @@ done
 check "bare: a target without torvane-hosts" session_sees bare none
 
 # --- Ansible's configuration, inventory and plays -----------------------------------------
-mkdir "$scratch/home" "$scratch/remote-tmp" "$scratch/local-tmp"
-{
-    echo "[fleet]"
-    for name in "${names[@]}"; do echo "$name ansible_port=${port[$name]}"; done
-    echo "[lone]"
-    echo "bare ansible_port=${port[bare]}"
-    echo "[all:vars]"
-    echo "ansible_host=127.0.0.1"
-    echo "ansible_user=root"
-    echo "ansible_python_interpreter=/usr/bin/python3"
-} >"$scratch/inventory"
-cat >"$scratch/ansible.cfg" <<EOF
-[defaults]
-inventory = $scratch/inventory
-collections_path = $collections
-remote_tmp = $scratch/remote-tmp
-local_tmp = $scratch/local-tmp
-host_key_checking = True
-retry_files_enabled = False
-forks = $targets
-[ssh_connection]
-ssh_args = -o ControlMaster=no ${ssh_options[*]}
-pipelining = True
-EOF
+fleet_configure "$targets" "-o ControlMaster=no" "fleet=${names[*]}" lone=bare
 cat >"$scratch/map.yml" <<'EOF'
 - hosts: "{{ targets | default('fleet') }}"
   gather_facts: false
@@ -216,20 +128,8 @@ cat >"$scratch/many.yml" <<'EOF'
       loop: "{{ fleet_names }}"
 EOF
 
-export ANSIBLE_CONFIG="$scratch/ansible.cfg" ANSIBLE_HOME="$scratch/home" HOME="$scratch/home"
-export ANSIBLE_STDOUT_CALLBACK=fleet_record ANSIBLE_NOCOLOR=1
-ANSIBLE_CALLBACK_PLUGINS="$(dirname "$results")/callback_plugins"
-export ANSIBLE_CALLBACK_PLUGINS
-# play RUN PLAYBOOK ARGS...: runs it; RUN.json holds the results, status its exit status.
-play() {
-    local run="$1" playbook="$2"
-    shift 2
-    ansible-playbook "$scratch/$playbook" "$@" >"$scratch/$run.json" 2>"$scratch/$run.err"
-    status=$?
-    python3 "$results" "$scratch/$run.json" changed >/dev/null ||
-        give_up "$run: ansible-playbook gave its results (status $status: $(head -c 600 "$scratch/$run.err"))"
-}
-field() { python3 "$results" "$scratch/$1.json" "$2"; }
+play() { fleet_play "$@"; }
+field() { fleet_field "$@"; }
 # every RUN FIELD VALUE [HOST...]: FIELD is VALUE on each of the hosts, all targets by default.
 every() {
     local run="$1" what="$2" value="$3"
