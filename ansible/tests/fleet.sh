@@ -78,12 +78,12 @@ fleet_listening() { grep -q "Server listening on 127.0.0.1 port $2" "$1/sshd.log
 fleet_listening_or_ended() { fleet_listening "$1" "$2" || process_ended "$3"; }
 
 fleet_start() {
-    local name="$1" bin="$2" folder="$fleet_scratch/$1" attempt
+    local name="$1" bin="$2" folder="$fleet_scratch/$1" _
     mkdir "$folder"
     printf '%s' "$3" >"$folder/hosts"
     ln -s "$bin" "$folder/bin"
     ssh-keygen -q -t ed25519 -N '' -C "$name" -f "$folder/host_key" || give_up "$name: a host key"
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         port[$name]=$(fleet_free_port)
         cat >"$folder/sshd_config" <<EOF
 Port ${port[$name]}
@@ -104,7 +104,7 @@ EOF
         started_pids+=("${pid[$name]}")
         wait_for fleet_listening_or_ended "$folder" "${port[$name]}" "${pid[$name]}"
         fleet_listening "$folder" "${port[$name]}" && break
-        # Another program took the port meanwhile: another one (attempt $attempt).
+        # Another program took the port meanwhile: another one.
         grep -q "Address already in use" "$folder/sshd.log" || break
     done
     fleet_listening "$folder" "${port[$name]}" ||

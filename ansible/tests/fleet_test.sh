@@ -45,7 +45,8 @@ machine_state() {
     find /etc/ssh /etc -maxdepth 1 \( -path /etc/ssh -o -iname '*hosts*' \) -printf '%p %s %T@\n'
     find /etc/ssh -printf '%p %s %T@\n' | sort
 }
-readonly machine_before=$(machine_state)
+machine_before=$(machine_state)
+readonly machine_before
 
 scratch=$(mktemp -d -t torvane-fleet.XXXXXX)
 chmod 755 "$scratch"
@@ -235,6 +236,7 @@ check "  alone" every stuck failed 0 "${names[@]:0:targets-1}"
 stuck_said() {
     local said
     said=$(field stuck msg | grep "^$stuck"$'\t')
+    # shellcheck disable=SC1111 # the message's own quotation marks
     [[ "$said" == *"写入文件“/etc/hosts”失败"*"Read-only file system"* ]] || { say "    $said"; return 1; }
 }
 check "  with the program's message, which names the file and the reason" stuck_said
