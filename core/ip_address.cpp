@@ -168,7 +168,7 @@ std::string Ipv6Text(const Ipv6Bytes& address) {
     const auto appendGroup = [](std::string& text, std::uint16_t group) {
         bool started = false;
         for (int shift = 12; shift >= 0; shift -= 4) {
-            const unsigned digit = (group >> shift) & 0xFu;
+            const unsigned digit = static_cast<unsigned>(group >> shift) & 0xFu;
             started = started || digit != 0 || shift == 0;
             if (started) {
                 text += Hex[digit];

@@ -174,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "dev.example.test", "10.0.0.1"},
         // CR is a blank to the resolver: the line names bbb.test, not "bbb.test\r".
         EarlierLineCase{"CrBeforeCrLf", "192.0.2.65 aaa.test bbb.test\r\r\n", "bbb.test",
-                        "192.0.2.65"}),
+                        "192.0.2.65"},
+        // glibc answers a question about IPv4 from these as from 127.0.0.1 and 192.0.2.7.
+        EarlierLineCase{"LoopbackIpv6Line", "::1 localhost dev.example.test\r\n",
+                        "dev.example.test", "127.0.0.1"},
+        EarlierLineCase{"Ipv4MappedLine", "::ffff:192.0.2.7\tdev.example.test\n",
+                        "dev.example.test", "192.0.2.7"}),
     [](const auto& test) { return test.param.name; });
 
 // After a reset the machine still resolves its own names without asking DNS: sudo and anything
