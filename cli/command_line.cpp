@@ -25,11 +25,11 @@ constexpr std::array<CommandName, 5> Commands = {{
 }};
 
 constexpr std::u16string_view Synopsis =
-    u"用法：torvane-hosts [--file 路径] add 域名 IP地址\n"
-    u"      torvane-hosts [--file 路径] remove 域名\n"
-    u"      torvane-hosts [--file 路径] list\n"
-    u"      torvane-hosts [--file 路径] reset\n"
-    u"      torvane-hosts [--file 路径] restore\n"
+    u"用法：torvane-hosts [--file 路径] [--check] [--json] add 域名 IP地址\n"
+    u"      torvane-hosts [--file 路径] [--check] [--json] remove 域名\n"
+    u"      torvane-hosts [--file 路径] [--json] list\n"
+    u"      torvane-hosts [--file 路径] [--check] [--json] reset\n"
+    u"      torvane-hosts [--file 路径] [--check] [--json] restore\n"
     u"      torvane-hosts --help | --version\n";
 
 std::u16string Number(std::size_t value) {
@@ -69,21 +69,35 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
 
     Invocation invocation;
     invocation.hostsPath = std::u16string(HostsFilePath);
+    bool fileGiven = false;
     std::size_t next = 0;
-    if (first == u"--file") {
-        if (arguments.size() < 2 || arguments[1].empty()) {
-            throw UsageError(u"选项“--file”后面需要一个文件路径。");
+    for (; next < arguments.size(); ++next) {
+        const std::u16string_view option = arguments[next];
+        bool* flag = option == u"--check"  ? &invocation.check
+                     : option == u"--json" ? &invocation.json
+                                           : nullptr;
+        if (option == u"--file") {
+            if (fileGiven) {
+                throw UsageError(u"选项“--file”只能给出一次。");
+            }
+            if (next + 1 == arguments.size() || arguments[next + 1].empty()) {
+                throw UsageError(u"选项“--file”后面需要一个文件路径。");
+            }
+            fileGiven = true;
+            invocation.hostsPath = arguments[++next];
+        } else if (flag != nullptr) {
+            if (*flag) {
+                throw UsageError(Join({u"选项", Quoted(option), u"只能给出一次。"}));
+            }
+            *flag = true;
+        } else {
+            break;
         }
-        invocation.hostsPath = arguments[1];
-        next = 2;
     }
     if (next == arguments.size()) {
         throw UsageError(u"缺少命令。");
     }
     const std::u16string_view word = arguments[next];
-    if (word == u"--file") {
-        throw UsageError(u"选项“--file”只能给出一次。");
-    }
     if (word.starts_with(u'-')) {
         throw UsageError(Join({u"未知的选项", Quoted(word), u"（选项要写在命令之前）。"}));
     }
@@ -99,6 +113,9 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
                                                       u" 个参数（", known.operandNames, u"）"});
             throw UsageError(Join(
                 {u"命令", Quoted(known.name), wanted, u"，但给出了 ", Number(given), u" 个。"}));
+        }
+        if (invocation.check && known.command == Command::List) {
+            throw UsageError(u"选项“--check”只用于 add、remove、reset 和 restore。");
         }
         invocation.command = known.command;
         invocation.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
@@ -120,23 +137,32 @@ std::u16string HelpText() {
         u"           写入，不能带“%eth0”这样的区域索引）。为使新地址生效，先从会以\n"
         u"           其他地址回答同类查询的行中删除该域名（对 IPv4 查询，::1 和\n"
         u"           ::ffff:a.b.c.d 算作 127.0.0.1 和 a.b.c.d）；另一类地址的行保留，\n"
-        u"           并在标准错误上说明\n"
+        u"           并在标准错误上说明。\n"
+        u"           若该映射已经生效（对每一类查询，第一个写有该域名的行已指向这个\n"
+        u"           地址），则不写入任何内容，说明这一点，退出状态为 0\n"
         u"  remove   从每一个写有该域名的映射行中删除它（不区分大小写）；\n"
-        u"           只写有它的行整行删除，文件的其他内容保持不变\n"
+        u"           只写有它的行整行删除，文件的其他内容保持不变；\n"
+        u"           没有行写有它时不写入任何内容，退出状态为 0\n"
         u"  list     按文件中的顺序列出映射行：IP地址、TAB、以空格分隔的域名\n"
         u"  reset    把文件恢复为默认内容，原来的文件保存在旁边的\n"
         u"           “hosts.torvane-before-reset”中\n"
         u"  restore  恢复最近一次 reset 之前的文件\n"
         u"\n"
-        u"选项：\n"
+        u"选项（写在命令之前）：\n"
         u"  --file 路径  要读写的 hosts 文件（默认：";
     text += HostsFilePath;
     text +=
         u"）\n"
+        u"  --check      只读取文件，不写入，也不需要管理员权限：以统一差异格式\n"
+        u"               （unified diff）列出 add、remove、reset 或 restore 将删除和\n"
+        u"               增加的行；没有需要改动的内容时说明这一点\n"
+        u"  --json       以 JSON 输出结果：list 的每个映射行（行号、IP地址、域名），\n"
+        u"               或改动的结果（是否改动、改动前后的行、差异、消息）\n"
         u"  --help       显示本帮助\n"
         u"  --version    显示版本\n"
         u"\n"
-        u"退出状态：0 完成；1 读写失败或没有可恢复的内容（文件没有改动）；2 输入不正确；\n"
+        u"退出状态：0 完成，或没有需要改动的内容；1 读写失败或没有可恢复的内容\n"
+        u"          （文件没有改动）；2 输入不正确；3 使用 --check 时：将会改动文件；\n"
         u"          64 用法错误。\n";
     return text;
 }

@@ -15,6 +15,8 @@ struct Invocation {
     Command command = Command::Help;
     std::u16string hostsPath;              // the --file PATH, else the system's hosts file
     std::vector<std::u16string> operands;  // as many as the command takes
+    bool check = false;                    // --check: say what the change would do, write nothing
+    bool json = false;                     // --json: the result as JSON on standard output
 };
 
 // The command line does not say what to do; the message names what is wrong.
@@ -24,8 +26,10 @@ class UsageError : public Error {
 };
 
 // Reads the arguments after the program's name:
-//     [--file PATH] add DOMAIN ADDRESS | remove DOMAIN | list | reset | restore
+//     [--file PATH] [--check] [--json] add DOMAIN ADDRESS | remove DOMAIN | reset | restore
+//     [--file PATH] [--json] list
 //     --help | --version   (alone)
+// The options come before the command, in any order, each at most once.
 // Throws UsageError.
 Invocation ParseCommandLine(const std::vector<std::u16string>& arguments);
 

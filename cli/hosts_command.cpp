@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "code_page.h"
@@ -12,6 +13,8 @@
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "hosts_lines.h"
+#include "json_text.h"
+#include "unified_diff.h"
 
 namespace torvane {
 
@@ -19,71 +22,289 @@ namespace {
 
 constexpr std::u16string_view ResetDoneMessage = u"初始化解析成功!";
 constexpr std::u16string_view RestoreDoneMessage = u"已恢复初始化之前的 hosts 文件。";
+// What a dry run says where the change would leave the file as it is, and where it would not.
+constexpr std::u16string_view ResetNothingMessage = u"hosts 文件已是默认内容，没有任何改动。";
+constexpr std::u16string_view RestoreNothingMessage =
+    u"hosts 文件与初始化之前保存的内容相同，没有任何改动。";
+constexpr std::u16string_view WouldChangeMessage =
+    u"hosts 文件将会改动（见差异）；因为使用了 --check，没有写入任何内容。";
 
-CommandResult Succeeded(std::u16string_view message) {
-    return {Done, std::u16string(message) + u"\n", {}};
+enum class Outcome { Changed, Unchanged, Refused, Failed };
+
+// What a change did or, with --check, would do, and the file's content before and after it
+// where it is known.
+struct ChangeReport {
+    Outcome outcome = Outcome::Failed;
+    std::u16string message;
+    std::optional<ChangePreview> contents;
+    std::u16string note{};  // an add's, on lines that keep the domain for the other family
+};
+
+ChangeReport FailedWith(std::u16string message) {
+    return {Outcome::Failed, std::move(message), std::nullopt};
 }
 
-CommandResult FailedWith(int status, std::u16string_view message) {
-    return {status, {}, std::u16string(message) + u"\n"};
-}
-
-// The result of a change from the message that the core, or the privileged writer running
-// it, gave: the add's and the remove's refusals are input errors; a reset and a restore give
-// none and say nothing. An add's note goes to standard error beside its success.
-CommandResult ResultOf(Command command, const AddOutcome& said) {
-    const std::u16string_view message = said.message;
-    switch (command) {
+// The outcome of a change from what the core, or the privileged writer running it, said: the
+// add's and the remove's refusals are input errors, their messages that nothing needed
+// changing mean no change; a reset and a restore give none and say nothing.
+ChangeReport ReportOf(const Invocation& invocation, const AddOutcome& said) {
+    const auto& operands = invocation.operands;
+    std::u16string message = said.message;
+    switch (invocation.command) {
         case Command::Add: {
-            if (message != MappingAddedMessage) {
-                return FailedWith(Refused, message);
-            }
-            CommandResult result = Succeeded(message);
-            if (!said.note.empty()) {
-                result.err = said.note + u"\n";
-            }
-            return result;
+            const Outcome outcome = message == MappingAddedMessage ? Outcome::Changed
+                                    : message == MappingInEffectMessage(operands[0], operands[1])
+                                        ? Outcome::Unchanged
+                                        : Outcome::Refused;
+            return {outcome, std::move(message), std::nullopt,
+                    outcome == Outcome::Refused ? std::u16string() : said.note};
         }
         case Command::Remove:
-            return message == DomainEmptyMessage || message == DomainInvalidMessage
-                       ? FailedWith(Refused, message)
-                       : Succeeded(message);
+            if (message == DomainEmptyMessage || message == DomainInvalidMessage) {
+                return {Outcome::Refused, std::move(message), std::nullopt};
+            }
+            return {message == MappingRemovedMessage ? Outcome::Changed : Outcome::Unchanged,
+                    std::move(message), std::nullopt};
         case Command::Reset:
-            return Succeeded(ResetDoneMessage);
+            return {Outcome::Changed, std::u16string(ResetDoneMessage), std::nullopt};
         default:
-            return Succeeded(RestoreDoneMessage);
+            return {Outcome::Changed, std::u16string(RestoreDoneMessage), std::nullopt};
     }
+}
+
+// Runs the body; a failure of the core, or any other (such as running out of memory), is the
+// report's message, nothing having been written.
+ChangeReport Guarded(const std::function<ChangeReport()>& body) {
+    try {
+        return body();
+    } catch (const Error& error) {
+        return FailedWith(error.Message());
+    } catch (const std::exception& error) {
+        return FailedWith(FromUtf8(error.what()));
+    }
+}
+
+// The dry run of the change: what it would make of the file, decided by the core as the change
+// decides it.
+ChangeReport Preview(const Invocation& invocation) {
+    return Guarded([&] {
+        const std::u16string& path = invocation.hostsPath;
+        const auto& operands = invocation.operands;
+        ChangePreview preview;
+        switch (invocation.command) {
+            case Command::Add:
+                preview = PreviewAddMapping(operands[0], operands[1], path);
+                break;
+            case Command::Remove:
+                preview = PreviewRemoveMapping(operands[0], path);
+                break;
+            case Command::Reset:
+                preview = PreviewReset(StockHostsText(), path);
+                break;
+            default:
+                preview = PreviewRestore(path);
+                break;
+        }
+        ChangeReport report = ReportOf(invocation, {preview.message, preview.note});
+        if (report.outcome == Outcome::Refused) {
+            return report;
+        }
+        if (preview.before == preview.after) {
+            report.outcome = Outcome::Unchanged;
+            if (invocation.command == Command::Reset) {
+                report.message = ResetNothingMessage;
+            } else if (invocation.command == Command::Restore) {
+                report.message = RestoreNothingMessage;
+            }
+        } else {
+            report.outcome = Outcome::Changed;
+            report.message = WouldChangeMessage;
+        }
+        report.contents = std::move(preview);
+        return report;
+    });
 }
 
 // Makes a change; where it fails for lack of rights, the request goes to elevation.h.
-CommandResult Change(const Invocation& invocation, const WriterRequest& request,
-                     const std::function<AddOutcome()>& change) {
-    try {
-        return ResultOf(invocation.command, change());
-    } catch (const WriteError& error) {
-        if (!error.NeedsAdminRights()) {
-            return FailedWith(Failed, error.Message());
+ChangeReport Change(const Invocation& invocation, const WriterRequest& request,
+                    const std::function<AddOutcome()>& change) {
+    return Guarded([&] {
+        try {
+            return ReportOf(invocation, change());
+        } catch (const WriteError& error) {
+            if (!error.NeedsAdminRights()) {
+                throw;
+            }
+            const ElevatedOutcome outcome = WriteWithRights(request, invocation.hostsPath, error);
+            if (outcome.kind == ElevatedOutcome::Kind::Error) {
+                return FailedWith(outcome.text);
+            }
+            return ReportOf(invocation, {outcome.text, outcome.note});
         }
-        const ElevatedOutcome outcome = WriteWithRights(request, invocation.hostsPath, error);
-        if (outcome.kind == ElevatedOutcome::Kind::Error) {
-            return FailedWith(Failed, outcome.text);
-        }
-        return ResultOf(invocation.command, {outcome.text, outcome.note});
-    } catch (const Error& error) {
-        return FailedWith(Failed, error.Message());
-    } catch (const std::exception& error) {  // such as running out of memory: nothing written
-        return FailedWith(Failed, FromUtf8(error.what()));
+    });
+}
+
+ChangeReport MakeChange(const Invocation& invocation) {
+    const std::u16string& path = invocation.hostsPath;
+    const auto& operands = invocation.operands;
+    switch (invocation.command) {
+        case Command::Add:
+            return Change(invocation, AddRequest{ToUtf8(operands[0]), ToUtf8(operands[1]), true},
+                          [&] {
+                              return AddIpv4OrIpv6Mapping(operands[0], operands[1], path,
+                                                          AddMode::UnlessInEffect);
+                          });
+        case Command::Remove:
+            return Change(invocation, RemoveRequest{ToUtf8(operands[0])}, [&] {
+                return AddOutcome{RemoveMapping(operands[0], path), {}};
+            });
+        case Command::Reset:
+            return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
+                ResetHostsFile(StockHostsText(), path);
+                return AddOutcome();
+            });
+        default:
+            return Change(invocation, RestoreRequest{}, [&] {
+                RestoreHostsFile(path);
+                return AddOutcome();
+            });
     }
 }
 
-CommandResult List(const std::u16string& hostsPath) {
-    try {
-        return {Done, FromSystemCodePage(MappingList(ReadFileContent(hostsPath))), {}, true};
-    } catch (const Error& error) {
-        return FailedWith(Failed, error.Message());
-    } catch (const std::exception& error) {
-        return FailedWith(Failed, FromUtf8(error.what()));
+int StatusOf(const ChangeReport& report, bool check) {
+    switch (report.outcome) {
+        case Outcome::Changed:
+            return check ? WouldChange : Done;
+        case Outcome::Unchanged:
+            return Done;
+        case Outcome::Refused:
+            return Refused;
+        case Outcome::Failed:
+            break;
     }
+    return Failed;
+}
+
+std::u16string_view CommandName(Command command) {
+    switch (command) {
+        case Command::Add:
+            return u"add";
+        case Command::Remove:
+            return u"remove";
+        case Command::Reset:
+            return u"reset";
+        default:
+            return u"restore";
+    }
+}
+
+std::string JsonLines(const std::vector<DiffLine>& lines) {
+    std::vector<std::string> values;
+    values.reserve(lines.size());
+    for (const DiffLine& line : lines) {
+        values.push_back(JsonObject({{"line", JsonNumber(line.number)},
+                                     {"text", JsonString(FromSystemCodePage(line.text))}}));
+    }
+    return JsonArray(values);
+}
+
+std::u16string JsonReport(const Invocation& invocation, const ChangeReport& report, int status,
+                          const TextDiff& diff) {
+    const std::string json = JsonObject({
+        {"command", JsonString(CommandName(invocation.command))},
+        {"file", JsonString(invocation.hostsPath)},
+        {"check", JsonBool(invocation.check)},
+        {"changed", JsonBool(report.outcome == Outcome::Changed)},
+        {"status", JsonNumber(static_cast<std::size_t>(status))},
+        {"message", JsonString(report.message)},
+        {"note", JsonString(report.note)},
+        {"before", JsonLines(diff.removed)},
+        {"after", JsonLines(diff.added)},
+        {"diff", JsonString(FromSystemCodePage(diff.unified))},
+    });
+    return FromUtf8(json) + u"\n";
+}
+
+CommandResult RunChange(const Invocation& invocation) {
+    ChangeReport report;
+    if (invocation.check) {
+        report = Preview(invocation);
+    } else {
+        // The lines that change, for --json, as read just before the change; the change itself
+        // reads the file again under its lock and decides anew.
+        std::optional<ChangePreview> seen;
+        if (invocation.json) {
+            ChangeReport look = Preview(invocation);
+            if (look.outcome == Outcome::Changed) {
+                seen = std::move(look.contents);
+            }
+        }
+        report = MakeChange(invocation);
+        if (report.outcome == Outcome::Changed) {
+            report.contents = std::move(seen);
+        }
+    }
+    if (report.outcome != Outcome::Changed) {
+        report.contents.reset();
+    }
+    const int status = StatusOf(report, invocation.check);
+    const bool failed = report.outcome == Outcome::Refused || report.outcome == Outcome::Failed;
+    CommandResult result{status, {}, {}, invocation.check || invocation.json};
+    if (failed) {
+        result.err = report.message + u"\n";
+    } else if (!report.note.empty()) {
+        result.err = report.note + u"\n";
+    }
+    TextDiff diff;
+    if (report.contents) {
+        diff = DiffTexts(report.contents->before, report.contents->after,
+                         ToSystemCodePage(invocation.hostsPath));
+    }
+    if (invocation.json) {
+        result.out = JsonReport(invocation, report, status, diff);
+        // A change that was made is reported as done, whether its report reached the output.
+        result.outputIsTheResult = invocation.check;
+    } else if (!failed) {
+        result.out = invocation.check && report.outcome == Outcome::Changed
+                         ? FromSystemCodePage(diff.unified)
+                         : report.message + u"\n";
+    }
+    return result;
+}
+
+CommandResult List(const Invocation& invocation) {
+    const std::u16string& path = invocation.hostsPath;
+    std::string content;
+    try {
+        content = ReadFileContent(path);
+    } catch (const Error& error) {
+        const std::u16string message = error.Message() + u"\n";
+        if (!invocation.json) {
+            return {Failed, {}, message};
+        }
+        const std::string json = JsonObject({{"file", JsonString(path)},
+                                             {"status", JsonNumber(Failed)},
+                                             {"message", JsonString(error.Message())},
+                                             {"mappings", "[]"}});
+        return {Failed, FromUtf8(json) + u"\n", message, true};
+    }
+    if (!invocation.json) {
+        return {Done, FromSystemCodePage(MappingList(content)), {}, true};
+    }
+    std::vector<std::string> mappings;
+    for (const Mapping& mapping : Mappings(content)) {
+        std::vector<std::string> names;
+        for (const std::string_view name : mapping.names) {
+            names.push_back(JsonString(FromSystemCodePage(name)));
+        }
+        mappings.push_back(JsonObject({{"line", JsonNumber(mapping.line)},
+                                       {"address", JsonString(FromSystemCodePage(mapping.address))},
+                                       {"names", JsonArray(names)}}));
+    }
+    const std::string json = JsonObject({{"file", JsonString(path)},
+                                         {"status", JsonNumber(Done)},
+                                         {"mappings", JsonArray(mappings)}});
+    return {Done, FromUtf8(json) + u"\n", {}, true};
 }
 
 }  // namespace
@@ -95,34 +316,16 @@ CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
     } catch (const UsageError& error) {
         return {UsageFault, {}, error.Message() + u"\n" + UsageHint()};
     }
-    const std::u16string& path = invocation.hostsPath;
-    const auto& operands = invocation.operands;
     switch (invocation.command) {
         case Command::Help:
             return {Done, HelpText(), {}, true};
         case Command::Version:
             return {Done, VersionText(), {}, true};
         case Command::List:
-            return List(path);
-        case Command::Add:
-            return Change(invocation, AddRequest{ToUtf8(operands[0]), ToUtf8(operands[1])},
-                          [&] { return AddIpv4OrIpv6Mapping(operands[0], operands[1], path); });
-        case Command::Remove:
-            return Change(invocation, RemoveRequest{ToUtf8(operands[0])}, [&] {
-                return AddOutcome{RemoveMapping(operands[0], path), {}};
-            });
-        case Command::Reset:
-            return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
-                ResetHostsFile(StockHostsText(), path);
-                return AddOutcome();
-            });
-        case Command::Restore:
-            return Change(invocation, RestoreRequest{}, [&] {
-                RestoreHostsFile(path);
-                return AddOutcome();
-            });
+            return List(invocation);
+        default:
+            return RunChange(invocation);
     }
-    return {UsageFault, {}, UsageHint()};
 }
 
 }  // namespace torvane

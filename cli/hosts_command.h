@@ -8,8 +8,9 @@ namespace torvane {
 // The exit statuses of torvane-hosts.
 enum ExitStatus : int {
     Done = 0,
-    Failed = 1,   // reading or writing failed; the file was left as it was
-    Refused = 2,  // the input was refused with the core's message; nothing was written
+    Failed = 1,       // reading or writing failed; the file was left as it was
+    Refused = 2,      // the input was refused with the core's message; nothing was written
+    WouldChange = 3,  // --check: the change would change the file; nothing was written
     UsageFault = 64,
 };
 

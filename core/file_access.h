@@ -125,4 +125,10 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
 // says so and nothing is written.
 bool RestoreKeptContent(std::u16string_view path);
 
+// The content that RestoreKeptContent would put back, read without a lock and without writing,
+// for a dry run; nothing when there is no copy. The copy is trusted as RestoreKeptContent
+// trusts it, except that on POSIX root's copy is read too: a restore without rights hands the
+// change to the privileged writer, which takes it.
+std::optional<std::string> ReadKeptContent(std::u16string_view path);
+
 }  // namespace torvane

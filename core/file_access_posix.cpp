@@ -13,6 +13,7 @@
 #include "posix/file_io.h"
 #include "posix/kept_copy.h"
 #include "posix/locked_file.h"
+#include "posix/path_walk.h"
 #include "posix/unique_fd.h"
 
 namespace torvane {
@@ -191,6 +192,13 @@ bool RestoreKeptContent(std::u16string_view path) {
     }
     ReplaceAndClose(path, file, *kept);
     return true;
+}
+
+std::optional<std::string> ReadKeptContent(std::u16string_view path) {
+    posix::OpenedFile file =
+        posix::OpenThroughPath(path, ToSystemCodePage(path), O_RDONLY | O_NONBLOCK, 0);
+    posix::OpenFolderOf(path, file.where);
+    return posix::ReadKeptCopy(path, file.where, posix::KeptCopyOwner::SelfOrRoot);
 }
 
 void EditFileContent(std::u16string_view path, const ContentEdit& edit) {

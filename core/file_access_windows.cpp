@@ -240,4 +240,8 @@ bool RestoreKeptContent(std::u16string_view path) {
     return true;
 }
 
+std::optional<std::string> ReadKeptContent(std::u16string_view path) {
+    return windows::ReadKeptCopy(path);
+}
+
 }  // namespace torvane

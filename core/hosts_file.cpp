@@ -10,6 +10,7 @@
 #include "code_page.h"
 #include "errors.h"
 #include "file_access.h"
+#include "hosts_change.h"
 #include "hosts_constants.h"
 #include "hosts_lines.h"
 #include "ip_address.h"
@@ -44,55 +45,82 @@ std::u16string PlainDecimalAddress(std::u16string_view address) {
     return plain;
 }
 
-// What must come before a line appended to the content: a line break when its last line
-// lacks one, so that the new line stands on a line of its own.
-std::string BreakBefore(std::string_view content) {
-    return !content.empty() && content.back() != '\n' ? ToSystemCodePage(LineBreak) : std::string();
+// What an add wrote, and what it found on the lines that name the domain.
+struct LineAdded {
+    bool written = false;
+    EarlierLines found;
+};
+
+// Whether the add writes nothing to the file as a reader without a lock sees it.
+bool NothingToAdd(std::u16string_view hostsPath, const std::string& name,
+                  const ResolverAnswers& answers, const std::string& line, AddMode mode) {
+    try {
+        return PlanAdd(ReadFileContent(hostsPath), name, answers, line, mode).step ==
+               AddPlan::Step::Nothing;
+    } catch (const ReadError&) {
+        return false;
+    }
 }
 
-// Appends the mapping line "address TAB domain". The resolver takes the first line that names
-// the domain for each question, so under the same lock the file is read as a stream of pieces
-// and searched for the domain; where an earlier line would answer a question of the new
-// address with another one, the name comes off that line and the line is appended, all in one
-// replacement (EditFileContent), so that a crash leaves the old file or the new one. Most adds
-// change no line and stay a pure append: the earlier bytes untouched, the same file, and the
-// file never held whole. Returns what the earlier lines that name the domain hold.
-EarlierLines AddMappingLine(std::u16string_view hostsPath, std::u16string_view address,
-                            std::u16string_view domain, const ResolverAnswers& answers) {
+// Appends the mapping line "address TAB domain" as PlanAdd decides. The resolver takes the
+// first line that names the domain for each question, so under the same lock the file is read
+// as a stream of pieces and searched for the domain; where an earlier line would answer a
+// question of the new address with another one, the name comes off that line and the line is
+// appended, all in one replacement (EditFileContent), so that a crash leaves the old file or
+// the new one. Most adds change no line and stay a pure append: the earlier bytes untouched,
+// the same file, and the file never held whole.
+LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view address,
+                         std::u16string_view domain, const ResolverAnswers& answers, AddMode mode) {
     std::u16string text(address);
     text += u'\t';
     text += domain;
     const std::string line = TextFileLine(text);
     const std::string name = ToSystemCodePage(domain);
-    EarlierLines found;
-    {
+    LineAdded added;
+    try {
         AppendableFile file(hostsPath);
+        EarlierLines& found = added.found;
         const LinePiecesEnd end = ReadLinePieces(file, [&](std::string_view piece) {
             LookAtEarlierLines(piece, name, answers, found);
-            return !found.mustChange;
+            return !found.mustChange || StepOf(found, answers, mode) == AddPlan::Step::Nothing;
         });
-        if (!end.stopped) {
-            const bool lacksBreak = end.lastByte && *end.lastByte != '\n';
-            file.Append((lacksBreak ? ToSystemCodePage(LineBreak) : std::string()) + line);
+        const AddPlan::Step step = StepOf(found, answers, mode);
+        if (!end.stopped && step != AddPlan::Step::Replace) {
+            if (step == AddPlan::Step::Append) {
+                // The bytes of PlanAdd's append, without the file held whole.
+                const bool lacksBreak = end.lastByte && *end.lastByte != '\n';
+                file.Append((lacksBreak ? ToSystemCodePage(LineBreak) : std::string()) + line);
+                added.written = true;
+            }
             file.Close();
-            FlushResolverCache();
-            return found;
+            if (added.written) {
+                FlushResolverCache();
+            }
+            return added;
         }
+    } catch (const WriteError&) {
+        // Where the file cannot be written (no rights, a read-only mount), a look without the
+        // lock: a mapping that takes effect already needs no write to be left as it is.
+        if (!NothingToAdd(hostsPath, name, answers, line, mode)) {
+            throw;
+        }
+        return added;
     }
     // Read again under the lock of the replacement: an add or a remove made between the two
     // locks is kept.
     EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
-        found = {};
-        LookAtEarlierLines(old, name, answers, found);
-        std::string bytes = found.mustChange
-                                ? TakeNameFromLinesElsewhere(old, name, answers).content
-                                : std::string(old);
-        bytes += BreakBefore(bytes);
-        bytes += line;
-        return bytes;
+        AddPlan plan = PlanAdd(old, name, answers, line, mode);
+        added.found = std::move(plan.found);
+        added.written = plan.step != AddPlan::Step::Nothing;
+        if (!added.written) {
+            return std::nullopt;
+        }
+        return plan.step == AddPlan::Step::Append ? ContentAfter(old, plan) : std::move(plan.bytes);
     });
-    FlushResolverCache();
-    return found;
+    if (added.written) {
+        FlushResolverCache();
+    }
+    return added;
 }
 
 std::u16string Ascii(std::string_view text) {
@@ -187,6 +215,70 @@ std::optional<std::u16string> RefusedBeforeTheAddress(std::u16string_view domain
     return std::nullopt;
 }
 
+// The command line's checks of the domain and the address as typed, and the address as the
+// add writes it.
+struct CheckedAdd {
+    std::u16string refusal;  // the first failing check's message, or empty
+    std::u16string written;
+    ResolverAnswers answers;
+};
+
+CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view address) {
+    CheckedAdd add;
+    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
+        add.refusal = std::move(*refused);
+    } else if (TestPattern(AddressPattern, address)) {
+        add.written = PlainDecimalAddress(address);
+        add.answers = {ParseIpv4Address(ToUtf8(add.written)), std::nullopt};
+    } else {
+        const std::optional<std::string> ascii = AsciiOf(address);
+        const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
+        if (!ipv6) {
+            add.refusal = RefusedAddressMessage(address);
+        } else {
+            const std::string canonical = Ipv6Text(*ipv6);
+            add.written = Ascii(canonical);
+            add.answers = ResolverAnswersOf(canonical).value();
+        }
+    }
+    return add;
+}
+
+// The remove's checks: the first failing check's message, or nothing.
+std::optional<std::u16string> RemoveRefusal(std::u16string_view domain) {
+    if (domain.empty()) {
+        return std::u16string(DomainEmptyMessage);
+    }
+    // A separator, a line break or a comment sign ends a name on a line, so no line names a
+    // domain that holds one; nor one that the file's code page cannot spell.
+    constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
+    if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
+        FromSystemCodePage(ToSystemCodePage(domain)) != domain) {
+        return std::u16string(DomainInvalidMessage);
+    }
+    return std::nullopt;
+}
+
+// The file's content for a dry run: a missing file, which an add or a reset would create, is
+// empty.
+std::string ContentOrNothing(std::u16string_view hostsPath) {
+    try {
+        return ReadFileContent(hostsPath);
+    } catch (const ReadError& error) {
+        if (error.Reason() != std::errc::no_such_file_or_directory) {
+            throw;
+        }
+        return {};
+    }
+}
+
+Error NothingKept(std::u16string_view hostsPath) {
+    std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
+    message += KeptCopyPath(hostsPath);
+    message += u"”，hosts 文件没有任何改动。";
+    return Error(std::move(message));
+}
+
 }  // namespace
 
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
@@ -198,33 +290,31 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
         return std::u16string(AddressInvalidMessage);
     }
     const std::u16string plain = PlainDecimalAddress(address);
-    AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt});
+    AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt},
+                   AddMode::Always);
     return std::u16string(MappingAddedMessage);
 }
 
 AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
-                                std::u16string_view hostsPath) {
-    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
-        return {std::move(*refused), {}};
+                                std::u16string_view hostsPath, AddMode mode) {
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
+    if (!add.refusal.empty()) {
+        return {add.refusal, {}};
     }
-    std::u16string written;
-    ResolverAnswers answers;
-    if (TestPattern(AddressPattern, address)) {
-        written = PlainDecimalAddress(address);
-        answers = {ParseIpv4Address(ToUtf8(written)), std::nullopt};
-    } else {
-        const std::optional<std::string> ascii = AsciiOf(address);
-        const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
-        if (!ipv6) {
-            return {RefusedAddressMessage(address), {}};
-        }
-        const std::string canonical = Ipv6Text(*ipv6);
-        written = Ascii(canonical);
-        answers = ResolverAnswersOf(canonical).value();
-    }
-    const EarlierLines found = AddMappingLine(hostsPath, written, domain, answers);
-    return {std::u16string(MappingAddedMessage),
-            OtherFamilyNote(domain, answers, found.otherFamily)};
+    const LineAdded added = AddMappingLine(hostsPath, add.written, domain, add.answers, mode);
+    return {added.written ? std::u16string(MappingAddedMessage)
+                          : MappingInEffectMessage(domain, address),
+            OtherFamilyNote(domain, add.answers, added.found.otherFamily)};
+}
+
+std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address) {
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
+    std::u16string message = u"hosts 文件中域名“";
+    message += domain;
+    message += u"”已指向 ";
+    message += add.refusal.empty() ? add.written : std::u16string(address);
+    message += u"，没有任何改动。";
+    return message;
 }
 
 std::u16string NoSuchMappingMessage(std::u16string_view domain) {
@@ -235,30 +325,20 @@ std::u16string NoSuchMappingMessage(std::u16string_view domain) {
 }
 
 std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
-    if (domain.empty()) {
-        return std::u16string(DomainEmptyMessage);
+    if (const std::optional<std::u16string> refusal = RemoveRefusal(domain)) {
+        return *refusal;
     }
-    // A separator, a line break or a comment sign ends a name on a line, so no line names a
-    // domain that holds one; nor one that the file's code page cannot spell.
-    constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
     const std::string name = ToSystemCodePage(domain);
-    if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
-        FromSystemCodePage(name) != domain) {
-        return std::u16string(DomainInvalidMessage);
-    }
     // A first look without the lock, which a user without rights may take: a name that no
     // line has needs no rights to be left out.
-    if (RemoveHostName(ReadFileContent(hostsPath), name).linesChanged == 0) {
+    if (!PlanRemove(ReadFileContent(hostsPath), name)) {
         return NoSuchMappingMessage(domain);
     }
     bool removed = false;
-    EditFileContent(hostsPath, [&](std::string_view content) -> std::optional<std::string> {
-        NameRemoval removal = RemoveHostName(content, name);
-        removed = removal.linesChanged > 0;
-        if (!removed) {
-            return std::nullopt;
-        }
-        return std::move(removal.content);
+    EditFileContent(hostsPath, [&](std::string_view content) {
+        std::optional<std::string> after = PlanRemove(content, name);
+        removed = after.has_value();
+        return after;
     });
     if (!removed) {
         return NoSuchMappingMessage(domain);
@@ -273,21 +353,57 @@ void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
 }
 
 void RestoreHostsFile(std::u16string_view hostsPath) {
-    const std::u16string kept = KeptCopyPath(hostsPath);
-    const auto nothingKept = [&kept] {
-        std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
-        message += kept;
-        message += u"”，hosts 文件没有任何改动。";
-        return Error(std::move(message));
-    };
     // A first look without the lock, which a user without rights may take: with nothing kept
     // there is nothing to ask rights for.
     std::error_code error;
-    const auto found = std::filesystem::symlink_status(std::filesystem::path(kept), error);
+    const auto found =
+        std::filesystem::symlink_status(std::filesystem::path(KeptCopyPath(hostsPath)), error);
     if (found.type() == std::filesystem::file_type::not_found || !RestoreKeptContent(hostsPath)) {
-        throw nothingKept();
+        throw NothingKept(hostsPath);
     }
     FlushResolverCache();
+}
+
+ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath) {
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
+    if (!add.refusal.empty()) {
+        return {add.refusal, {}, {}};
+    }
+    std::u16string text = add.written;
+    text += u'\t';
+    text += domain;
+    ChangePreview preview{{}, ContentOrNothing(hostsPath), {}};
+    const AddPlan plan = PlanAdd(preview.before, ToSystemCodePage(domain), add.answers,
+                                 TextFileLine(text), AddMode::UnlessInEffect);
+    preview.message = plan.step == AddPlan::Step::Nothing ? MappingInEffectMessage(domain, address)
+                                                          : std::u16string(MappingAddedMessage);
+    preview.after = ContentAfter(preview.before, plan);
+    preview.note = OtherFamilyNote(domain, add.answers, plan.found.otherFamily);
+    return preview;
+}
+
+ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
+    if (const std::optional<std::u16string> refusal = RemoveRefusal(domain)) {
+        return {*refusal, {}, {}};
+    }
+    ChangePreview preview{{}, ReadFileContent(hostsPath), {}};
+    std::optional<std::string> after = PlanRemove(preview.before, ToSystemCodePage(domain));
+    preview.message = after ? std::u16string(MappingRemovedMessage) : NoSuchMappingMessage(domain);
+    preview.after = after ? std::move(*after) : preview.before;
+    return preview;
+}
+
+ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath) {
+    return {{}, ContentOrNothing(hostsPath), TextFileLine(text)};
+}
+
+ChangePreview PreviewRestore(std::u16string_view hostsPath) {
+    std::optional<std::string> kept = ReadKeptContent(hostsPath);
+    if (!kept) {
+        throw NothingKept(hostsPath);
+    }
+    return {{}, ContentOrNothing(hostsPath), std::move(*kept)};
 }
 
 }  // namespace torvane

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts_change.h"
+
 namespace torvane {
 
 // Every caller names the hosts file: the program passes HostsFilePath, tests a file of
@@ -30,8 +32,16 @@ struct AddOutcome {
 // (Ipv6Text), and the domain comes off every earlier line that would answer a question about
 // IPv6 with another address. A zone index ("fe80::1%eth0") and the other forms that are no
 // address are refused with a message that says why; nothing is written then.
+// With AddMode::UnlessInEffect (the command line's own add) nothing is written where the
+// mapping takes effect already (TakesEffect) and the message is MappingInEffectMessage; where
+// the file cannot be opened for writing (no rights, a read-only mount), it is then read
+// without a lock, so that an add that needs no write needs no rights either.
 AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
-                                std::u16string_view hostsPath);
+                                std::u16string_view hostsPath, AddMode mode = AddMode::Always);
+
+// The message of an add that found its mapping in effect; the address as typed, shown as the
+// add writes it.
+std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address);
 
 // Takes the domain out of every mapping line of the hosts file that names it (hosts_lines.h).
 // Returns the message for the user: DomainEmptyMessage or DomainInvalidMessage when the
@@ -53,5 +63,26 @@ void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 // replacement. Throws Error saying so when no reset kept one, and ReadError or WriteError on
 // failure; the file is left as it was.
 void RestoreHostsFile(std::u16string_view hostsPath);
+
+// A dry run of a change: what it would make of the file, read without a lock, without rights
+// and without writing, decided as the change decides it (hosts_change.h). Messages are those
+// the change would return; a refused input leaves `before` and `after` empty, and a change
+// that would change nothing has `after` equal to `before`. A missing file reads as empty where
+// the change would create it (an add, a reset). Each throws what its change throws when the
+// file cannot be read.
+struct ChangePreview {
+    std::u16string message;  // empty for a reset and a restore, which return none
+    std::string before;
+    std::string after;
+    std::u16string note{};  // an add's (AddOutcome)
+};
+
+// As AddIpv4OrIpv6Mapping with AddMode::UnlessInEffect; `note` is that add's note.
+ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
+                                std::u16string_view hostsPath);
+ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);
+ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath);
+// Throws Error, as RestoreHostsFile does, when no reset kept a copy.
+ChangePreview PreviewRestore(std::u16string_view hostsPath);
 
 }  // namespace torvane

@@ -1,6 +1,7 @@
 #include "hosts_lines.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ip_address.h"
@@ -107,20 +108,34 @@ bool SameHostName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string MappingList(std::string_view content) {
-    std::string list;
-    ForEachLine(content, [&list](const Line& line) {
+std::vector<Mapping> Mappings(std::string_view content) {
+    std::vector<Mapping> mappings;
+    std::size_t number = 0;
+    ForEachLine(content, [&](const Line& line) {
+        ++number;
         const std::vector<Field> fields = FieldsOf(line.text);
         if (fields.size() < 2) {
             return;
         }
-        list += FieldText(line.text, fields[0]);
+        Mapping mapping{number, FieldText(line.text, fields[0]), {}};
         for (std::size_t i = 1; i < fields.size(); ++i) {
-            list += i == 1 ? '\t' : ' ';
-            list += FieldText(line.text, fields[i]);
+            mapping.names.push_back(FieldText(line.text, fields[i]));
+        }
+        mappings.push_back(std::move(mapping));
+    });
+    return mappings;
+}
+
+std::string MappingList(std::string_view content) {
+    std::string list;
+    for (const Mapping& mapping : Mappings(content)) {
+        list += mapping.address;
+        for (std::size_t i = 0; i < mapping.names.size(); ++i) {
+            list += i == 0 ? '\t' : ' ';
+            list += mapping.names[i];
         }
         list += '\n';
-    });
+    }
     return list;
 }
 
@@ -184,6 +199,14 @@ void LookAtEarlierLines(std::string_view lines, std::string_view name,
         if (FirstNamed(text, fields, name) != 0) {
             const std::string_view written = FieldText(text, fields[0]);
             const ResolverAnswers earlier = ResolverAnswersOf(written).value();
+            // The first line that answers a question of the new address decides what the
+            // resolver answers to it.
+            if (address.ipv4 && earlier.ipv4 && !found.ipv4Here) {
+                found.ipv4Here = *earlier.ipv4 == *address.ipv4;
+            }
+            if (address.ipv6 && earlier.ipv6 && !found.ipv6Here) {
+                found.ipv6Here = *earlier.ipv6 == *address.ipv6;
+            }
             if (AnswersElsewhere(earlier, address)) {
                 found.mustChange = true;
             } else if ((earlier.ipv4 && !address.ipv4) || (earlier.ipv6 && !address.ipv6)) {
@@ -195,6 +218,10 @@ void LookAtEarlierLines(std::string_view lines, std::string_view name,
         }
         at = end == lines.size() ? std::string_view::npos : FindHostName(lines, name, end);
     }
+}
+
+bool TakesEffect(const EarlierLines& found, const ResolverAnswers& address) {
+    return (!address.ipv4 || found.ipv4Here == true) && (!address.ipv6 || found.ipv6Here == true);
 }
 
 NameRemoval TakeNameFromLinesElsewhere(std::string_view content, std::string_view name,

@@ -8,6 +8,7 @@
 // touches a file.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,19 @@ namespace torvane {
 // case, every other byte exactly.
 bool SameHostName(std::string_view a, std::string_view b);
 
+// A mapping line: where it is, its address and its names, viewing the content's bytes.
+struct Mapping {
+    std::size_t line = 0;  // 1 for the content's first line
+    std::string_view address;
+    std::vector<std::string_view> names;
+};
+
+// The mapping lines in file order. Comments, blank lines and lines without a name are left
+// out.
+std::vector<Mapping> Mappings(std::string_view content);
+
 // The mapping lines in file order, one a line: the address, a TAB, the names separated by
-// single spaces, and LF. Comments, blank lines and lines without a name are left out.
+// single spaces, and LF.
 std::string MappingList(std::string_view content);
 
 struct NameRemoval {
@@ -43,6 +55,10 @@ struct EarlierLines {
     // The addresses, as written and each once, of the lines that keep the name and answer
     // questions of a family that the new address does not: those questions still go there.
     std::vector<std::string> otherFamily;
+    // For each family that the new address answers, whether the first line that names it and
+    // answers such a question answers it with the new address; nothing while no line does.
+    std::optional<bool> ipv4Here;
+    std::optional<bool> ipv6Here;
 };
 
 // Looks at the lines of `lines` where the name occurs, adding what it finds to `found`. The
@@ -50,10 +66,23 @@ struct EarlierLines {
 void LookAtEarlierLines(std::string_view lines, std::string_view name,
                         const ResolverAnswers& address, EarlierLines& found);
 
+// True when the mapping takes effect already, as `found` holds it for the whole content: for
+// each family that the address answers, the first line that names the name and answers such a
+// question answers it with the address, so no earlier line maps the name elsewhere. Later
+// lines elsewhere do not count: the resolver never reaches them.
+bool TakesEffect(const EarlierLines& found, const ResolverAnswers& address);
+
 // Takes the name, as RemoveHostName does, out of every mapping line that would answer a
 // question of the address with another one. Lines of other families and lines that give the
 // same answers stay.
 NameRemoval TakeNameFromLinesElsewhere(std::string_view content, std::string_view name,
                                        const ResolverAnswers& address);
+
+// True when the mapping of the name to the IPv4 address takes effect already: the first mapping
+// line that names it and that an add at this address would not leave alone maps it to this
+// address, so no earlier line maps it elsewhere. It judges each line as
+// TakeNameFromOtherIpv4Lines does, so that an add that finds its mapping in effect is one that
+// would take the name off no line before it.
+bool MappingTakesEffect(std::string_view content, std::string_view name, std::uint32_t address);
 
 }  // namespace torvane

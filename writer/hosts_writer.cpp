@@ -39,8 +39,9 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         // The fields are strict UTF-8 by now, so the core's lenient decoding loses nothing
         // and writes exactly the bytes that were sent.
         if (const auto* add = std::get_if<AddRequest>(&request)) {
-            const AddOutcome outcome =
-                AddIpv4OrIpv6Mapping(FromUtf8(add->domain), FromUtf8(add->address), hostsPath);
+            const AddOutcome outcome = AddIpv4OrIpv6Mapping(
+                FromUtf8(add->domain), FromUtf8(add->address), hostsPath,
+                add->unlessInEffect ? AddMode::UnlessInEffect : AddMode::Always);
             return {AnswerKind::Message, ToUtf8(outcome.message), {}, ToUtf8(outcome.note)};
         }
         if (const auto* remove = std::get_if<RemoveRequest>(&request)) {

@@ -11,10 +11,11 @@ namespace torvane {
 namespace {
 
 constexpr std::string_view AddVerb = "add";
+constexpr std::string_view EnsureVerb = "ensure";
 constexpr std::string_view ResetVerb = "reset";
 constexpr std::string_view RemoveVerb = "remove";
 constexpr std::string_view RestoreVerb = "restore";
-constexpr std::string_view KnownVerbs = "\"add\", \"reset\", \"remove\" or \"restore\"";
+constexpr std::string_view KnownVerbs = "\"add\", \"ensure\", \"reset\", \"remove\" or \"restore\"";
 
 constexpr std::string_view MessageKind = "message";
 constexpr std::string_view WriteErrorKind = "write-error";
@@ -118,7 +119,7 @@ int ParseErrorValue(std::string_view digits) {
 std::string EncodeRequest(const WriterRequest& request) {
     std::string out;
     if (const auto* add = std::get_if<AddRequest>(&request)) {
-        AppendNetstring(out, AddVerb);
+        AppendNetstring(out, add->unlessInEffect ? EnsureVerb : AddVerb);
         AppendNetstring(out, add->domain);
         AppendNetstring(out, add->address);
     } else if (const auto* reset = std::get_if<ResetRequest>(&request)) {
@@ -144,9 +145,12 @@ WriterRequest DecodeRequest(std::string_view bytes) {
     }
     NetstringReader reader(bytes);
     const std::string_view verb = reader.Next();
-    if (verb == AddVerb) {
-        const auto fields = ReadFields(reader, "\"add\"", {"domain", "address"});
-        return AddRequest{CheckedUtf8(fields[0], "domain"), CheckedUtf8(fields[1], "address")};
+    if (verb == AddVerb || verb == EnsureVerb) {
+        const bool ensure = verb == EnsureVerb;
+        const auto fields =
+            ReadFields(reader, ensure ? "\"ensure\"" : "\"add\"", {"domain", "address"});
+        return AddRequest{CheckedUtf8(fields[0], "domain"), CheckedUtf8(fields[1], "address"),
+                          ensure};
     }
     if (verb == ResetVerb) {
         const auto fields = ReadFields(reader, "\"reset\"", {"text"});

@@ -8,6 +8,8 @@
 // zeros), every field UTF-8, nothing after the last field, at most MaxRequestBytes in all:
 //
 //     3:add,<domain>,<address>,        e.g. 3:add,8:abcd.com,9:127.0.0.1,
+//     6:ensure,<domain>,<address>,     the command line's add: as add, but where the mapping
+//                                      takes effect already nothing is written
 //     5:reset,<text>,                  the text may hold any character, CR, LF and NUL too
 //     6:remove,<domain>,               e.g. 6:remove,8:abcd.com,
 //     7:restore,                       puts back the file that the last reset replaced
@@ -60,6 +62,7 @@ inline constexpr std::size_t MaxRequestBytes = 64 * 1024 * 1024;
 struct AddRequest {
     std::string domain;
     std::string address;
+    bool unlessInEffect = false;  // "ensure": nothing is written where the mapping takes effect
     bool operator==(const AddRequest&) const = default;
 };
 

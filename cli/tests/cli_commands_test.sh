@@ -218,6 +218,139 @@ expect "add: neither IPv4 nor IPv6" "$local_only" 2 "" \
 expect "add: an invalid domain with an IPv6 address" "$local_only" 2 "" $'填写域名不正确!\n' = \
     -- --file @hosts add ab.test ::1
 
+say "--- the same add twice changes nothing"
+readonly mapped=$'127.0.0.1\tlocalhost\r\n10.0.0.1\tabc.test www.abc.test\r\n'
+# identical NAME BEFORE ARGS...: the add writes nothing, says so, status 0, and the file keeps
+# its inode and modification time.
+identical() {
+    local name="$1" before="$2"
+    shift 2
+    run "$before" "$@"
+    local said="hosts 文件中域名“${*: -2:1}”已指向 ${*: -1}，没有任何改动。"
+    said=${said/ 010.0.0.1，/ 10.0.0.1，}
+    judge "$name" "$before" 0 "$said"$'\n' "" = -- "$@"
+}
+stamp() { stat -c '%i %y' "$folder/hosts"; }
+run "$mapped" --file @hosts add abc.test 10.0.0.1
+check "an add whose mapping takes effect: status 0, it says so" \
+    test "$status" == 0 -a "$out" == $'hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。\n'
+stamp_before=$(stamp)
+again "  again: nothing written" 0 $'hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。\n' \
+    "" = -- --file @hosts add abc.test 10.0.0.1
+check "  the same file, its inode and modification time" test "$(stamp)" == "$stamp_before"
+expect "the first add appends, the second writes nothing" "$local_only" 0 $'增加域名成功!\n' "" \
+    "$local_only"$'10.0.0.5\tdev.test'"$eol" -- --file @hosts add dev.test 10.0.0.5
+again "  the second" 0 $'hosts 文件中域名“dev.test”已指向 10.0.0.5，没有任何改动。\n' "" = \
+    -- --file @hosts add dev.test 10.0.0.5
+identical "in effect whatever the case and the leading zeros" "$mapped" --file @hosts \
+    add ABC.Test 010.0.0.1
+identical "in effect: a later line elsewhere does not count" \
+    $'10.0.0.1 abc.test\n10.0.0.2 abc.test\n' --file @hosts add abc.test 10.0.0.1
+expect "in effect after a comment and an IPv6 line that name it" \
+    $'# 10.0.0.2 abc.test\n2001:db8::7 abc.test\n10.0.0.1 abc.test\n' 0 \
+    $'hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。\n' \
+    "*指向 IPv6 地址 2001:db8::7 的行保持不变" = -- --file @hosts add abc.test 10.0.0.1
+expect "not in effect while an earlier line maps it elsewhere" \
+    $'10.0.0.2 abc.test\n10.0.0.1 abc.test\n' 0 $'增加域名成功!\n' "" \
+    $'10.0.0.1 abc.test\n10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
+expect "not in effect where only a longer name is mapped" $'10.0.0.1 abc.test.x\n' 0 \
+    $'增加域名成功!\n' "" $'10.0.0.1 abc.test.x\n10.0.0.1\tabc.test'"$eol" \
+    -- --file @hosts add abc.test 10.0.0.1
+
+say "--- --check: what a change would do, nothing written"
+readonly stock_head="# Hosts file: it maps host names to IP addresses on this computer."
+expect "check add: status 3, the lines added as a unified diff" "$local_only" 3 \
+    "*"$'\n@@ -1 +1,2 @@\n 127.0.0.1\tlocalhost\r\n+10.0.0.1\tabc.test'"$eol" "" = \
+    -- --check --file @hosts add abc.test 10.0.0.1
+expect "check add: the lines taken off and the new one" "$mixed" 3 \
+    "*"$'@@ -2,7 +2,8 @@\n #\r\n 127.0.0.1       localhost\r\n \r\n-10.0.0.1\tabc.test www.abc.test  # web\r\n+10.0.0.1\twww.abc.test  # web\r\n 10.0.0.2\tABC.Test\n # 10.0.0.3 abc.test\n-10.0.0.4 mail.test abc.test\n+10.0.0.4 mail.test\n+10.0.0.2\tabc.test'"$eol" \
+    "" = -- --file @hosts --check add abc.test 10.0.0.2
+expect "check add: the break that a last line lacks" "127.0.0.1 localhost" 3 \
+    "*"$'@@ -1 +1,2 @@\n-127.0.0.1 localhost\n\\ No newline at end of file\n+127.0.0.1 localhost'"$eol"$'+10.0.0.1\tabc.test'"$eol" \
+    "" = -- --check --file @hosts add abc.test 10.0.0.1
+expect "check add of a missing file creates nothing" @missing 3 \
+    "*"$'\n@@ -0,0 +1 @@\n+10.0.0.1\tabc.test'"$eol" "" @missing \
+    -- --check --file @hosts add abc.test 10.0.0.1
+expect "check add in effect: status 0, it says so" "$mapped" 0 \
+    $'hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。\n' "" = \
+    -- --check --file @hosts add abc.test 10.0.0.1
+expect "check add: refused input, status 2" "$mapped" 2 "" $'填写IP不正确!\n' = \
+    -- --check --file @hosts add abc.test 10.0.0.256
+expect "check remove: the line that would go" "$mapped" 3 \
+    "*"$'\n@@ -1,2 +1,2 @@\n 127.0.0.1\tlocalhost\r\n-10.0.0.1\tabc.test www.abc.test\r\n+10.0.0.1\twww.abc.test\r\n' \
+    "" = -- --check --file @hosts remove ABC.test
+expect "check remove of a name that no line has: status 0" "$mapped" 0 \
+    $'hosts 文件中没有域名“www.test”，没有任何改动。\n' "" = -- --check --file @hosts remove www.test
+expect "check remove: refused input, status 2" "$mapped" 2 "" $'域名不能为空!\n' = \
+    -- --check --file @hosts remove ""
+expect "check remove on a missing file fails, status 1" @missing 1 "" "*读取文件" @missing \
+    -- --check --file @hosts remove abc.test
+expect "check reset: the stock text replaces the lines" "$mapped" 3 \
+    "*"$'\n-127.0.0.1\tlocalhost\r\n-10.0.0.1\tabc.test www.abc.test\r\n+'"$stock_head$eol" "" = \
+    -- --check --file @hosts reset
+check "  and keeps no copy" entries_are "hosts "
+expect "check restore with nothing kept fails as the restore does" "$mapped" 1 "" \
+    "*没有可以恢复的内容" = -- --check --file @hosts restore
+run "$mapped" --file @hosts reset
+again "check reset of the stock text: status 0" 0 $'hosts 文件已是默认内容，没有任何改动。\n' "" \
+    = -- --check --file @hosts reset
+again "check restore: the kept lines back" 3 \
+    "*"$'+127.0.0.1\tlocalhost\r\n+10.0.0.1\tabc.test www.abc.test\r\n' "" = \
+    -- --check --file @hosts restore
+run_in_folder --file @hosts restore
+again "check restore after the restore: status 0" 0 \
+    $'hosts 文件与初始化之前保存的内容相同，没有任何改动。\n' "" = -- --check --file @hosts restore
+
+say "--- --json"
+expect "json list: line, address and names" \
+    $'# top\r\n127.0.0.1\tlocalhost\r\n\n10.0.0.1 a.test\tb.test # c.test\n' 0 \
+    '*,"status":0,"mappings":[{"line":2,"address":"127.0.0.1","names":["localhost"]},{"line":4,"address":"10.0.0.1","names":["a.test","b.test"]}]}'$'\n' \
+    "" = -- --json --file @hosts list
+expect "json list escapes quotes, backslashes and control characters" \
+    $'10.0.0.1 a"b.test c\\d.test e\x01f.test\n' 0 \
+    '*"names":["a\"b.test","c\\d.test","e\u0001f.test"]}]}'$'\n' "" = -- --json --file @hosts list
+expect "json list of a file without mappings" $'# only\n' 0 '*,"status":0,"mappings":[]}'$'\n' "" = \
+    -- --file @hosts --json list
+expect "json list of a missing file: status 1, the message in JSON too" @missing 1 \
+    '*,"status":1,"message":"\u8bfb\u53d6\u6587\u4ef6' "*读取文件" @missing -- --json --file @hosts list
+expect "json add: changed, the lines before and after" "$mapped" 0 \
+    '*,"check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[{"line":2,"text":"10.0.0.1\tabc.test www.abc.test"}],"after":[{"line":2,"text":"10.0.0.1\twww.abc.test"},{"line":3,"text":"10.0.0.2\tabc.test"}],"diff":"--- ' \
+    "" $'127.0.0.1\tlocalhost\r\n10.0.0.1\twww.abc.test\r\n10.0.0.2\tabc.test'"$eol" \
+    -- --json --file @hosts add abc.test 10.0.0.2
+again "json add again: not changed, no lines" 0 \
+    '*,"changed":false,"status":0,"message":"hosts \u6587\u4ef6\u4e2d\u57df\u540d\u201cabc.test\u201d\u5df2\u6307\u5411 10.0.0.2\uff0c\u6ca1\u6709\u4efb\u4f55\u6539\u52a8\u3002","note":"","before":[],"after":[],"diff":""}' \
+    "" = -- --json --file @hosts add abc.test 10.0.0.2
+expect "json add keeps a backslash of the domain" "$local_only" 0 \
+    '*"after":[{"line":2,"text":"10.0.0.1\tabc.test\\x"}]' "" \
+    "$local_only"$'10.0.0.1\tabc.test\\x'"$eol" -- --json --file @hosts add 'abc.test\x' 10.0.0.1
+expect "json check remove: would change, status 3" "$mapped" 3 \
+    '*,"check":true,"changed":true,"status":3,"message":"hosts \u6587\u4ef6\u5c06\u4f1a\u6539\u52a8' \
+    "" = -- --json --check --file @hosts remove abc.test
+expect "json remove: refused, status 2, the message on standard error too" "$mapped" 2 \
+    '*,"changed":false,"status":2,"message":"\u57df\u540d\u4e0d\u80fd\u4e3a\u7a7a!","note":"","before":[],"after":[],"diff":""}' \
+    $'域名不能为空!\n' = -- --json --file @hosts remove ""
+expect "json restore with nothing kept: status 1" "$mapped" 1 '*"command":"restore",' \
+    "*没有可以恢复的内容" = -- --json --file @hosts restore
+run "$mapped" --json --file @hosts reset
+json_reset() { [[ "$status" == 0 && "$out" == *'"command":"reset",'*'"changed":true,'*'"before":[{"line":1,"text":"127.0.0.1\tlocalhost"},'* ]]; }
+check "json reset: changed, the lines it replaced" json_reset || show
+expect "an IPv6 add in effect writes nothing" $'2001:db8::1\tabc.test\n' 0 \
+    $'hosts 文件中域名“abc.test”已指向 2001:db8::1，没有任何改动。\n' "" = \
+    -- --file @hosts add abc.test 2001:DB8:0::1
+expect "an IPv4 add after a ::1 line is not in effect: glibc answers 127.0.0.1 first" \
+    $'::1 abc.test\n10.0.0.1 abc.test\n' 0 $'增加域名成功!\n' "" \
+    $'10.0.0.1 abc.test\n10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
+expect "an add in effect still names the lines of the other family" \
+    $'10.0.0.5 dev.test\nfe80::5 dev.test\n' 0 \
+    $'hosts 文件中域名“dev.test”已指向 10.0.0.5，没有任何改动。\n' "*指向 IPv6 地址 fe80::5 的行保持不变" = \
+    -- --file @hosts add dev.test 10.0.0.5
+expect "check add names them too" $'fe80::5 dev.test\n' 3 "*"$'\n+10.0.0.5\tdev.test'"$eol" \
+    "*指向 IPv6 地址 fe80::5 的行保持不变" = -- --check --file @hosts add dev.test 10.0.0.5
+expect "json add: the note" $'fe80::5 dev.test\n' 0 \
+    '*,"note":"\u6ce8\u610f\uff1ahosts \u6587\u4ef6\u4e2d\u628a\u201cdev.test\u201d' \
+    "*指向 IPv6 地址 fe80::5 的行保持不变" $'fe80::5 dev.test\n10.0.0.5\tdev.test'"$eol" \
+    -- --json --file @hosts add dev.test 10.0.0.5
+
 say "--- remove"
 expect "remove takes the name out, every other byte kept" "$mixed" 0 $'删除域名成功!\n' "" \
     "$removed" -- --file @hosts remove abc.test
@@ -296,7 +429,7 @@ say "--- usage errors change nothing"
 usage() { # NAME ARGS...
     local name="$1"
     shift
-    expect "usage: $name" "$mixed" 64 "" "*用法：torvane-hosts [--file 路径] add 域名 IP地址" = \
+    expect "usage: $name" "$mixed" 64 "" "*用法：torvane-hosts [--file 路径] [--check] [--json] add 域名 IP地址" = \
         -- "$@"
 }
 usage "no arguments"
@@ -316,10 +449,14 @@ usage "reset with an argument" --file @hosts reset now
 usage "restore with an argument" --file @hosts restore now
 usage "--help with a command" --help list
 usage "--version with --file" --version --file @hosts
+usage "--check twice" --check --check @hosts reset
+usage "--json twice" --json --file @hosts --json list
+usage "--check with list" --check --file @hosts list
+usage "--check after the command" --file @hosts reset --check
 
 say "--- help and version"
 help_printed() {
-    [[ "$status" == 0 && -z "$err" && "$out" == "用法：torvane-hosts [--file 路径] add 域名 IP地址"* &&
+    [[ "$status" == 0 && -z "$err" && "$out" == "用法：torvane-hosts [--file 路径] [--check] [--json] add 域名 IP地址"* &&
         "$out" == *"退出状态："* ]]
 }
 version_printed() {
@@ -340,11 +477,39 @@ if ((!windows)); then
     read_bytes err "$scratch/full.err"
     check "list fails when its list cannot be written (status $status)" \
         test "$status" == 1 -a "$err" == $'无法写出结果：标准输出不可写。\n'
+    "$program" --file "$scratch/full/hosts" --check remove abc.test >/dev/full 2>"$scratch/full.err"
+    status=$?
+    check "a dry run fails when its diff cannot be written (status $status)" test "$status" == 1
     "$program" --file "$scratch/full/hosts" remove abc.test >/dev/full 2>"$scratch/full.err"
     status=$?
     read_bytes bytes "$scratch/full/hosts"
     check "a remove whose message cannot be written is done all the same (status $status)" \
         test "$status" == 0 -a "$bytes" == "$removed" -a ! -s "$scratch/full.err"
+fi
+
+if ((!windows)) && command -v patch >/dev/null; then
+    say "--- the dry run's diff is the change: patch makes of the file what the change makes"
+    # patched NAME BEFORE ARGS...: the diff of --check ARGS applied to a copy of BEFORE equals
+    # the file after ARGS.
+    patched() {
+        local name="$1" before="$2"
+        shift 2
+        run "$before" --check "$@"
+        cp "$folder/hosts" "$folder.copy"
+        printf '%s' "$out" >"$folder.diff"
+        run_in_folder "$@"
+        check "$name" patch -s --binary "$folder.copy" "$folder.diff"
+        check "  the same bytes" cmp -s "$folder.copy" "$folder/hosts"
+    }
+    patched "an add that takes the name off lines" "$mixed" --file @hosts add abc.test 10.0.0.2
+    patched "an add after a last line without a break" $'10.0.0.1 abc.test\n# end' \
+        --file @hosts add abc.test 10.0.0.2
+    patched "a remove" "$mixed" --file @hosts remove abc.test
+    patched "a remove of the last line" $'10.0.0.1 x.test\n10.0.0.1 abc.test' \
+        --file @hosts remove abc.test
+    patched "a reset" "$mixed" --file @hosts reset
+    long=$(for i in $(seq 1 300); do printf '10.1.%d.%d\tn%d.test\n' $((i / 200)) $((i % 200)) "$i"; done)
+    patched "a remove in a long file" "$long"$'\n'"$long" --file @hosts remove n150.test
 fi
 
 if ((windows)); then
@@ -369,7 +534,7 @@ if ((windows)); then
         [[ "$err" == *"写入文件“Z:"*"hosts”失败"* ]] || fail "$name: the message ($err)"
         rm -rf "$scratch/read-only"
     }
-    read_only "add to a read-only file" add abc.test 10.0.0.1
+    read_only "add to a read-only file" add new.test 10.0.0.1
     read_only "remove from a read-only file" remove abc.test
     read_only "reset of a read-only file" reset
 

@@ -2,7 +2,8 @@
 # Writes of torvane-hosts that fail: a hosts file bind-mounted read-only over itself, in a
 # private mount namespace, refuses every change for root too. Each command must end with
 # status 1, name the file and the reason on standard error, print nothing on standard output,
-# and leave the file's bytes and its folder as they were.
+# and leave the file's bytes and its folder as they were; an add or a remove that has nothing
+# to change succeeds without writing.
 #
 # Usage: cli_faults_test.sh PROGRAM
 # Needs root (mount namespaces); where it cannot run it exits 77, or fails when CI is set.
@@ -52,5 +53,20 @@ fails_whole "add" add new.test 10.0.0.2
 fails_whole "remove" remove abc.test
 fails_whole "reset" reset
 fails_whole "restore" restore
+
+# What needs no write succeeds on the read-only file all the same.
+needs_no_write() { # NAME OUT ARGS...
+    local name="$1" want="$2"
+    shift 2
+    LC_ALL=C "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
+    local status=$?
+    check "$name: status 0 (got $status), it says so" \
+        test "$status" == 0 -a "$(cat "$scratch.out")" == "$want" -a ! -s "$scratch.err"
+    check "$name: the file is unchanged" cmp -s "$scratch/hosts" "$scratch.before"
+}
+needs_no_write "an add whose mapping takes effect" \
+    "hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。" add abc.test 10.0.0.1
+needs_no_write "a remove of a name that no line has" \
+    "hosts 文件中没有域名“new.test”，没有任何改动。" remove new.test
 
 ((failures == 0))

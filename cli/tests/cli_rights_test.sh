@@ -138,8 +138,17 @@ as_user sh -c 'echo >>/etc/hosts'
 check "the test user cannot write /etc/hosts" test "$status" != 0
 
 say "--- the change goes to the writer through pkexec"
-handed "add" "3:add,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 "增加域名成功!" \
+# The command line's add asks the writer to write nothing where the mapping takes effect.
+handed "add" "6:ensure,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 "增加域名成功!" \
     add abc.test 10.0.0.1
+readonly in_effect="hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。"
+handed "an add that the writer finds in effect, added meanwhile: no change, status 0" \
+    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,$(printf '%s' "$in_effect" | wc -c):$in_effect," \
+    0 "$in_effect" add abc.test 10.0.0.1
+handed "--json: the writer's change with the lines as read before it" \
+    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 \
+    '{"command":"add","file":"/etc/hosts","check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[],"after":[{"line":3,"text":"10.0.0.1\tabc.test"}],"diff":"--- /etc/hosts\n+++ /etc/hosts\n@@ -1,2 +1,3 @@\n 127.0.0.1\tlocalhost\n 10.0.0.9\tgone.test\n+10.0.0.1\tabc.test\n"}' \
+    --json add abc.test 10.0.0.1
 handed "remove" "6:remove,9:GONE.test," "7:message,19:删除域名成功!," 0 "删除域名成功!" \
     remove GONE.test
 fresh_hosts
@@ -160,9 +169,27 @@ as_user "$program" remove absent.test
 check "remove of a name that no line has answers without pkexec (status $status)" \
     test "$status" == 0 -a "$out" == "hosts 文件中没有域名“absent.test”，没有任何改动。" \
     -a ! -e "$fake/args"
+as_user "$program" add GONE.test 010.0.0.9
+check "an add whose mapping takes effect answers without pkexec (status $status)" \
+    test "$status" == 0 -a "$out" == "hosts 文件中域名“GONE.test”已指向 10.0.0.9，没有任何改动。" \
+    -a ! -e "$fake/args"
+check "  the hosts file is unchanged" hosts_unchanged
 as_user "$program" restore
 check "restore with nothing kept answers without pkexec (status $status)" \
     test "$status" == 1 -a ! -e "$fake/args"
+# A dry run reads: it needs no rights, also for the copy that root's reset kept.
+as_user "$program" --check add abc.test 10.0.0.1
+check "--check add answers without pkexec, status 3 (status $status)" \
+    test "$status" == 3 -a "${out/+10.0.0.1	abc.test/}" != "$out" -a ! -e "$fake/args"
+printf 'kept\n' >/etc/hosts.torvane-before-reset
+as_user "$program" --check restore
+check "--check restore reads root's kept copy without pkexec (status $status)" \
+    test "$status" == 3 -a "${out/+kept/}" != "$out" -a ! -e "$fake/args"
+rm /etc/hosts.torvane-before-reset
+as_user "$program" --check reset
+check "--check reset answers without pkexec (status $status)" \
+    test "$status" == 3 -a "${out/-10.0.0.9	gone.test/}" != "$out" -a ! -e "$fake/args"
+check "  the hosts file is unchanged" hosts_unchanged
 as_user "$program" add ab.test 10.0.0.1
 check "refused input answers without pkexec (status $status)" \
     test "$status" == 2 -a "$err" == "填写域名不正确!" -a ! -e "$fake/args"

@@ -120,7 +120,8 @@ std::error_code DropKeptCopy(const FileInFolder& where) {
     return SyncFolder(folder);
 }
 
-std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFolder& where) {
+std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFolder& where,
+                                        KeptCopyOwner owner) {
     UniqueFd copy(::openat(where.folder.get(), KeptName(where.name).c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (copy.get() < 0) {
@@ -139,7 +140,9 @@ std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFo
         ThrowWriteError(path, FileStep::Open, LastError());
     }
     // A second name would let whoever made it show us any file of ours as the old content.
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+    const bool ownersCopy =
+        st.st_uid == ::geteuid() || (owner == KeptCopyOwner::SelfOrRoot && st.st_uid == 0);
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !ownersCopy) {
         RefuseForeignKeptCopy(path, KeptCopyShown(where));
     }
     std::string content;

@@ -53,9 +53,14 @@ bool KeptCopyExists(const FileInFolder& where);
 // reset that replaced no file and so keeps nothing. Returns the error when something stays.
 std::error_code DropKeptCopy(const FileInFolder& where);
 
+// Whose copy is read: ours, or for a dry run also root's, which the privileged writer would
+// put back for a caller without rights.
+enum class KeptCopyOwner { Self, SelfOrRoot };
+
 // The content of the copy, or nothing when there is none. A copy that we could not have made
 // (a link, not a regular file, a second name, another owner) is not read: WriteError says
 // so, as it does for a copy that cannot be read.
-std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFolder& where);
+std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFolder& where,
+                                        KeptCopyOwner owner = KeptCopyOwner::Self);
 
 }  // namespace torvane::posix

@@ -254,5 +254,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "::ffff:192.0.2.7"}),
     [](const auto& test) { return test.param.name; });
 
+struct EffectCase {
+    const char* name;
+    std::string content;
+    bool inEffect;
+    std::string_view added = "10.0.0.2";
+};
+
+void PrintTo(const EffectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MappingTakesEffectTest : public ::testing::TestWithParam<EffectCase> {};
+
+// dev.example.test at the address: in effect where, for each family of question that the
+// address answers, the first line that answers it for the name answers with that address.
+TEST_P(MappingTakesEffectTest, AsTheResolverAnswers) {
+    const ResolverAnswers answers = ResolverAnswersOf(GetParam().added).value();
+    EarlierLines found;
+    LookAtEarlierLines(GetParam().content, "dev.example.test", answers, found);
+    EXPECT_EQ(TakesEffect(found, answers), GetParam().inEffect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MappingTakesEffectTest,
+    ::testing::Values(
+        EffectCase{"EmptyFile", "", false},
+        EffectCase{"NoLineNamesIt", Machine + "10.0.0.2 www.example.test\n", false},
+        EffectCase{"TheOnlyLine", Machine + "10.0.0.2\tdev.example.test\n", true},
+        EffectCase{"AmongOtherNamesInAnyCase", "10.0.0.2 www.test DEV.Example.Test # web\r\n",
+                   true},
+        EffectCase{"LastLineWithoutEnding", "10.0.0.2 dev.example.test", true},
+        EffectCase{"AnEarlierLineMapsItElsewhere",
+                   "10.0.0.1 dev.example.test\n10.0.0.2 dev.example.test\n", false},
+        EffectCase{"ALaterLineMapsItElsewhere",
+                   "10.0.0.2 dev.example.test\n10.0.0.1 dev.example.test\n", true},
+        EffectCase{"OnlyElsewhere", "10.0.0.1 dev.example.test\n", false},
+        EffectCase{"AnIpv6LineBeforeIt",
+                   "2001:db8::1 dev.example.test\n10.0.0.2 dev.example.test\n", true},
+        EffectCase{"OnlyAnIpv6Line", "2001:db8::1 dev.example.test\n", false},
+        EffectCase{"CommentsAndSkippedLinesDoNotCount",
+                   "# 10.0.0.2 dev.example.test\n10.0.0.1 a.test # dev.example.test\n"
+                   "010.0.0.2 dev.example.test\n",
+                   false},
+        EffectCase{"ALongerNameDoesNotCount", "10.0.0.2 xdev.example.test dev.example.test.x\n",
+                   false},
+        // The name first occurs where it does not count, then on the line that maps it here.
+        EffectCase{"FirstOccurrenceInAComment",
+                   "# dev.example.test\n10.0.0.9 a.test\n10.0.0.2 dev.example.test\n", true}),
+    [](const auto& test) { return test.param.name; });
+
 }  // namespace
 }  // namespace torvane

@@ -35,13 +35,17 @@ offers() {
 }
 
 check "the options and commands first" \
-    offers "torvane-hosts " "--file --help --version add remove list reset restore"
+    offers "torvane-hosts " "--file --check --json --help --version add remove list reset restore"
 check "commands by their start" offers "torvane-hosts re" "remove reset restore"
-check "options by their start" offers "torvane-hosts --" "--file --help --version"
+check "options by their start" offers "torvane-hosts --" "--file --check --json --help --version"
 check "file names after --file" offers "torvane-hosts --file $scratch/hos" \
     "$scratch/hosts $scratch/hosts.old"
-check "only commands after --file PATH" \
-    offers "torvane-hosts --file $scratch/hosts " "add remove list reset restore"
+check "the other options and the commands after --file PATH" \
+    offers "torvane-hosts --file $scratch/hosts " "--check --json add remove list reset restore"
+check "no list after --check, and each option once" \
+    offers "torvane-hosts --check --file $scratch/hosts " "--json add remove reset restore"
+check "the mapped names after the options and remove" \
+    offers "torvane-hosts --json --file $scratch/hosts --check remove w" "web.test www.test"
 check "the mapped names after remove" \
     offers "torvane-hosts --file $scratch/hosts remove " "localhost web.test www.test"
 check "the mapped names by their start" \

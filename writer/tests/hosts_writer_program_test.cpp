@@ -609,6 +609,19 @@ TEST_F(WriterProgramTest, AddTakesTheNameOffAnEarlierLine) {
               "10.0.0.3\tkeep.test\n");
 }
 
+// The command line's add: a mapping in effect is left as it is, and the answer says so.
+TEST_F(WriterProgramTest, EnsureWritesNothingWhereTheMappingTakesEffect) {
+    const std::string hosts = OldHosts + "10.0.0.3 a.test mine.test\n";
+    ASSERT_NO_FATAL_FAILURE(UseHosts(hosts));
+    const WriterRun run = RunWriter(EncodeRequest(AddRequest{"MINE.test", "10.0.0.3", true}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        AnswerOf(run),
+        (WriterAnswer{
+            AnswerKind::Message, ToUtf8(MappingInEffectMessage(u"MINE.test", u"10.0.0.3")), {}}));
+    EXPECT_EQ(Hosts(), hosts);
+}
+
 TEST_F(WriterProgramTest, RestoreWithNothingKeptIsAnErrorAndWritesNothing) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
     ::unlink("/etc/hosts.torvane-before-reset");

@@ -17,6 +17,7 @@ TEST(WriterProtocolTest, RequestsComeBackAsSent) {
         AddRequest{"abcd.com", "127.0.0.1"},
         AddRequest{"", ""},
         AddRequest{"\xE4\xB8\xAD.example", "1.2.3.4,5:x,"},
+        AddRequest{"abcd.com", "127.0.0.1", true},
         ResetRequest{""},
         ResetRequest{"# hosts\r\n127.0.0.1\tlocalhost\n\0\xE4\xB8\xAD\xF0\x9F\x98\x80"s},
         RemoveRequest{"abcd.com"},
@@ -31,6 +32,8 @@ TEST(WriterProtocolTest, RequestsComeBackAsSent) {
 
 TEST(WriterProtocolTest, RequestEncodingIsTheDocumentedOne) {
     EXPECT_EQ(EncodeRequest(AddRequest{"abcd.com", "127.0.0.1"}), "3:add,8:abcd.com,9:127.0.0.1,");
+    EXPECT_EQ(EncodeRequest(AddRequest{"abcd.com", "127.0.0.1", true}),
+              "6:ensure,8:abcd.com,9:127.0.0.1,");
     EXPECT_EQ(EncodeRequest(ResetRequest{"a\r\nb"}), "5:reset,4:a\r\nb,");
     EXPECT_EQ(EncodeRequest(RemoveRequest{"abcd.com"}), "6:remove,8:abcd.com,");
     EXPECT_EQ(EncodeRequest(RestoreRequest{}), "7:restore,");
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInput{"Empty", "", "the request is empty"},
         BadInput{"UnknownVerb", "6:delete,8:abcd.com,",
-                 "unknown verb \"delete\"; the verb must be \"add\", \"reset\", \"remove\" or "
+                 "unknown verb \"delete\"; the verb must be \"add\", \"ensure\", \"reset\", "
+                 "\"remove\" or "
                  "\"restore\""},
         BadInput{"VerbIsCaseSensitive", "3:ADD,8:abcd.com,7:1.2.3.4,", "unknown verb \"ADD\""},
         BadInput{"ControlCharsInVerbAreEscaped", "4:a\x1b[m,", "unknown verb \"a\\x1B[m\""},

@@ -1,0 +1,352 @@
+#!/usr/bin/env bash
+# The Ansible module driven as an administrator drives a fleet: eight targets, each an sshd on
+# a loopback port in a mount namespace of its own, with its own /etc/hosts (a file of the
+# test's, bind-mounted over it) and the built torvane-hosts as /usr/local/bin/torvane-hosts.
+# Debian's ansible-playbook reaches them over ssh with a key, known hosts and a configuration
+# of the test's own, in a scratch folder. Each step is judged from every task's result (recorded
+# by callback_plugins/fleet_record.py),
+# the targets' files (bytes, inode, modification time) and each target's own resolver (getent,
+# run inside its namespace):
+#   - a first run changes every target, and each resolver answers the new address;
+#   - a second run changes none and leaves every file as it was, byte for byte;
+#   - check mode and diff mode show the change and write nothing;
+#   - a remap and a removal take effect;
+#   - a target whose hosts file is mounted read-only fails alone, with the reason;
+#   - a play of many names with as many forks as targets, while each target adds names of its
+#     own with torvane-hosts meanwhile, loses no line;
+#   - a target without torvane-hosts says so; a refused address fails with the program's
+#     message;
+#   - lineinfile cannot write the same bind-mounted files without unsafe_writes.
+# The machine's own /etc/hosts and ssh configuration are never touched.
+#
+# Usage: fleet_test.sh PROGRAM COLLECTIONS
+#   PROGRAM      the built torvane-hosts
+#   COLLECTIONS  the folder that holds ansible_collections/velquist/torvane
+# Needs root (mount namespaces, sshd); where it cannot run it exits 77, or fails when CI is set.
+
+# shellcheck source-path=SCRIPTDIR source=../../testsupport/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
+# shellcheck source=fleet.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fleet.sh" || exit 1
+set -u
+
+program=$(realpath "${1:?usage: fleet_test.sh PROGRAM COLLECTIONS}")
+collections=$(realpath "${2:?usage: fleet_test.sh PROGRAM COLLECTIONS}")
+readonly targets=8
+
+[[ -x "$program" ]] || give_up "no program at '$program'"
+[[ -f "$collections/ansible_collections/velquist/torvane/plugins/modules/torvane_hosts.py" ]] ||
+    give_up "no collection velquist.torvane under '$collections'"
+fleet_can_run
+
+# What must stay as it was.
+machine_state() {
+    sha256sum /etc/hosts
+    find /etc/ssh /etc -maxdepth 1 \( -path /etc/ssh -o -iname '*hosts*' \) -printf '%p %s %T@\n'
+    find /etc/ssh -printf '%p %s %T@\n' | sort
+}
+machine_before=$(machine_state)
+readonly machine_before
+
+scratch=$(mktemp -d -t torvane-fleet.XXXXXX)
+chmod 755 "$scratch"
+started_pids=()
+cleanup() {
+    local status=$?
+    stop_started_processes
+    rm -rf "$scratch"
+    if [[ "$(machine_state)" != "$machine_before" ]]; then
+        say "FAIL: the machine's own /etc/hosts or ssh configuration changed"
+        exit 1
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+on_first_failure() {
+    local log
+    for log in "$scratch"/*/sshd.log; do
+        [[ -s "$log" ]] && say "    ${log#"$scratch/"}: $(tail -n 3 "$log" | tr '\n' ' ')"
+    done
+}
+
+# --- The keys, the targets and their sshd -------------------------------------------------
+fleet_begin "$scratch" "$collections"
+mkdir "$scratch/bin" "$scratch/empty-bin"
+install -m 755 "$program" "$scratch/bin/torvane-hosts"
+
+# The state of a target as it starts: the loopback lines, its own name, and an earlier line
+# that maps app.fleet.test elsewhere beside another name.
+initial_hosts() {
+    printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n'
+    printf '127.0.1.1\t%s.fleet.test %s\n# fleet\n10.9.9.%d\tapp.fleet.test mirror.fleet.test\n' \
+        "$1" "$1" "$2"
+}
+
+names=()
+for i in $(seq 1 "$targets"); do
+    names+=("t$i")
+    fleet_start "t$i" "$scratch/bin" "$(initial_hosts "t$i" "$i")"
+done
+fleet_start bare "$scratch/empty-bin" "$(initial_hosts bare 99)"
+
+# Each target is what it should be, as a session over ssh sees it: a namespace of its own (that
+# of its sshd), its own hosts file, and torvane-hosts where the PATH finds it (bare: none).
+own_namespace=$(readlink /proc/self/ns/mnt)
+session_sees() {
+    local name="$1" want_program="$2" seen
+    seen=$(ssh "${fleet_ssh_options[@]}" -p "${port[$name]}" root@127.0.0.1 \
+        'readlink /proc/self/ns/mnt; command -v torvane-hosts || echo none; sha256sum </etc/hosts')
+    [[ "$seen" == "$(readlink "/proc/${pid[$name]}/ns/mnt")"$'\n'"$want_program"$'\n'"$(sha256sum <"$scratch/$name/hosts")" &&
+        "$(readlink "/proc/${pid[$name]}/ns/mnt")" != "$own_namespace" ]] ||
+        { say "    $name: $seen"; return 1; }
+}
+for name in "${names[@]}"; do
+    check "$name: a session over ssh is in the target's namespace, with its hosts file" \
+        session_sees "$name" /usr/local/bin/torvane-hosts
+done
+check "bare: a target without torvane-hosts" session_sees bare none
+
+# --- Ansible's configuration, inventory and plays -----------------------------------------
+fleet_configure "$targets" "-o ControlMaster=no" "fleet=${names[*]}" lone=bare
+cat >"$scratch/map.yml" <<'EOF'
+- hosts: "{{ targets | default('fleet') }}"
+  gather_facts: false
+  tasks:
+    - name: the mapping of the run
+      velquist.torvane.torvane_hosts:
+        name: "{{ fleet_name }}"
+        address: "{{ fleet_address | default(omit) }}"
+        state: "{{ fleet_state | default('present') }}"
+EOF
+cat >"$scratch/many.yml" <<'EOF'
+- hosts: fleet
+  gather_facts: false
+  tasks:
+    - name: many names
+      velquist.torvane.torvane_hosts:
+        name: "{{ item.name }}"
+        address: "{{ item.address }}"
+      loop: "{{ fleet_names }}"
+EOF
+
+play() { fleet_play "$@"; }
+field() { fleet_field "$@"; }
+# every RUN FIELD VALUE [HOST...]: FIELD is VALUE on each of the hosts, all targets by default.
+every() {
+    local run="$1" what="$2" value="$3"
+    shift 3
+    local hosts=("$@") name got seen
+    ((${#hosts[@]})) || hosts=("${names[@]}")
+    got=$(field "$run" "$what")
+    for name in "${hosts[@]}"; do
+        seen=$(grep "^$name"$'\t' <<<"$got")
+        [[ "$seen" == "$name"$'\t'"$value" ]] || { say "    $run $what: '$seen'"; return 1; }
+    done
+}
+
+# What a target's resolver answers for a name, inside its namespace, from its files only.
+answers() { nsenter -t "${pid[$1]}" -m getent -s files ahostsv4 "$2" | awk 'NR == 1 { print $1 }'; }
+answers_everywhere() { # NAME ADDRESS (empty: no answer)
+    local name
+    for name in "${names[@]}"; do
+        [[ "$(answers "$name" "$1")" == "$2" ]] || { say "    $name answers '$(answers "$name" "$1")'"; return 1; }
+    done
+}
+# What each target's file is: bytes, inode and modification time.
+file_states() {
+    local name
+    for name in "${names[@]}"; do
+        printf '%s %s\n' "$name" "$(stat -c '%i %Y.%y' "$scratch/$name/hosts")"
+        sha256sum <"$scratch/$name/hosts"
+    done
+}
+
+say "--- a first run changes every target"
+play first map.yml -e fleet_name=app.fleet.test -e fleet_address=10.20.0.5
+check "it succeeds (status $status)" test "$status" == 0
+check "  every target changed" every first changed 1
+check "  no target failed" every first failed 0
+check "  every resolver answers the new address" answers_everywhere app.fleet.test 10.20.0.5
+mirror_kept() {
+    local i
+    for i in $(seq 1 "$targets"); do
+        [[ "$(answers "t$i" mirror.fleet.test)" == "10.9.9.$i" ]] || return 1
+    done
+}
+check "  the earlier line kept its other name" mirror_kept
+
+say "--- a second run changes none"
+states=$(file_states)
+play second map.yml -e fleet_name=app.fleet.test -e fleet_address=10.20.0.5
+check "it succeeds (status $status)" test "$status" == 0
+check "  no target changed" every second changed 0
+check "  every file as it was: bytes, inode and modification time" \
+    test "$(file_states)" == "$states"
+
+say "--- check mode and diff mode write nothing"
+play checked map.yml --check --diff -e fleet_name=app.fleet.test -e fleet_address=10.20.0.6
+check "check mode succeeds (status $status)" test "$status" == 0
+check "  every target would change" every checked changed 1
+shows_the_change() {
+    local name diff
+    for name in "${names[@]}"; do
+        diff=$(grep "^$name"$'\t' <(field checked diff))
+        [[ "$diff" == *"\\n-10.20.0.5"$'\t'"app.fleet.test\\n+10.20.0.6"$'\t'"app.fleet.test\\n"* &&
+            "$diff" == *"--- /etc/hosts\\n+++ /etc/hosts\\n@@ "* ]] ||
+            { say "    $diff"; return 1; }
+    done
+}
+check "  diff mode shows the line that would go and the one that would come" shows_the_change
+check "  every file as it was" test "$(file_states)" == "$states"
+check "  every resolver still answers the old address" answers_everywhere app.fleet.test 10.20.0.5
+play checked-only map.yml --check -e fleet_state=absent -e fleet_name=app.fleet.test
+check "check mode alone: every target would change, shows no diff" \
+    every checked-only changed 1
+check "  and no diff" every checked-only diff ""
+check "  every file as it was" test "$(file_states)" == "$states"
+
+say "--- a remap and a removal take effect"
+play remap map.yml --diff -e fleet_name=app.fleet.test -e fleet_address=10.20.0.6
+check "the remap succeeds (status $status)" test "$status" == 0
+check "  every target changed" every remap changed 1
+check "  every resolver answers the new address" answers_everywhere app.fleet.test 10.20.0.6
+one_line_left() {
+    local name
+    for name in "${names[@]}"; do
+        [[ "$(grep -c 'app\.fleet\.test' "$scratch/$name/hosts")" == 1 ]] || return 1
+    done
+}
+check "  one line names it on each target" one_line_left
+play removal map.yml -e fleet_state=absent -e fleet_name=app.fleet.test
+check "the removal succeeds (status $status)" test "$status" == 0
+check "  every target changed" every removal changed 1
+check "  no resolver knows the name" answers_everywhere app.fleet.test ""
+play removal-again map.yml -e fleet_state=absent -e fleet_name=app.fleet.test
+check "a second removal changes none" every removal-again changed 0
+
+say "--- a target whose hosts file cannot be written fails alone"
+readonly stuck=t$targets
+nsenter -t "${pid[$stuck]}" -m mount -o remount,bind,ro /etc/hosts ||
+    give_up "$stuck: /etc/hosts read-only in its namespace"
+stuck_bytes=$(sha256sum <"$scratch/$stuck/hosts")
+play stuck map.yml -e fleet_name=ro.fleet.test -e fleet_address=10.30.0.1
+check "the run fails (status $status)" test "$status" != 0
+check "  $stuck failed" every stuck failed 1 "$stuck"
+check "  alone" every stuck failed 0 "${names[@]:0:targets-1}"
+stuck_said() {
+    local said
+    said=$(field stuck msg | grep "^$stuck"$'\t')
+    # shellcheck disable=SC1111 # the message's own quotation marks
+    [[ "$said" == *"写入文件“/etc/hosts”失败"*"Read-only file system"* ]] || { say "    $said"; return 1; }
+}
+check "  with the program's message, which names the file and the reason" stuck_said
+check "  its file unchanged" test "$(sha256sum <"$scratch/$stuck/hosts")" == "$stuck_bytes"
+check "  the others changed" every stuck changed 1 "${names[@]:0:targets-1}"
+the_others_answer() {
+    local name
+    for name in "${names[@]:0:targets-1}"; do
+        [[ "$(answers "$name" ro.fleet.test)" == 10.30.0.1 ]] || return 1
+    done
+}
+check "  and their resolvers answer the address" the_others_answer
+nsenter -t "${pid[$stuck]}" -m mount -o remount,bind,rw /etc/hosts ||
+    give_up "$stuck: /etc/hosts writable again"
+
+say "--- many names, forks as many as targets, local adds on every target meanwhile"
+{
+    echo "fleet_names:"
+    for k in $(seq 1 24); do echo "  - { name: n$k.fleet.test, address: 10.50.0.$k }"; done
+} >"$scratch/names.yml"
+# Each target adds names of its own with its torvane-hosts until the play has ended, and at
+# least 20; it counts them in its folder, so that the test sees them start before the play.
+local_adds() { # NAME
+    local name="$1" k=0
+    until [[ -e "$scratch/stop-local-adds" ]] && ((k >= 20)); do
+        nsenter -t "${pid[$name]}" -m /usr/local/bin/torvane-hosts \
+            add "local$k.$name.fleet.test" "10.60.$((k / 200)).$((k % 200 + 1))" >/dev/null ||
+            { echo failed >"$scratch/$name/local-adds"; return 1; }
+        k=$((k + 1))
+        echo "$k" >"$scratch/$name/local-adds"
+    done
+}
+local_pids=()
+for name in "${names[@]}"; do
+    local_adds "$name" &
+    local_pids+=("$!")
+    started_pids+=("$!")
+done
+adds_running() {
+    local name
+    for name in "${names[@]}"; do [[ -s "$scratch/$name/local-adds" ]] || return 1; done
+}
+check "the local adds run on every target before the play starts" wait_for adds_running
+play many many.yml -f "$targets" -e "@$scratch/names.yml"
+touch "$scratch/stop-local-adds"
+check "the play succeeds (status $status)" test "$status" == 0
+check "  every target changed" every many changed 1
+for pid_of_adds in "${local_pids[@]}"; do
+    check_ends_with_status_0 "$pid_of_adds" "the local adds of one target"
+done
+no_line_lost() {
+    local name k count file
+    for name in "${names[@]}"; do
+        file="$scratch/$name/hosts"
+        for k in $(seq 1 24); do
+            [[ "$(grep -c "n$k\.fleet\.test" "$file")" == 1 ]] &&
+                grep -qx $'10.50.0.'"$k"$'\t'"n$k.fleet.test" "$file" ||
+                { say "    $name: n$k.fleet.test"; return 1; }
+        done
+        count=$(cat "$scratch/$name/local-adds")
+        [[ "$count" =~ ^[0-9]+$ ]] || { say "    $name: local adds $count"; return 1; }
+        for ((k = 0; k < count; k++)); do
+            grep -qx "10.60.$((k / 200)).$((k % 200 + 1))"$'\t'"local$k.$name.fleet.test" "$file" ||
+                { say "    $name: local$k"; return 1; }
+        done
+        [[ "$(grep -c "^10\.60\." "$file")" == "$count" ]] || { say "    $name: extra lines"; return 1; }
+    done
+}
+check "  no line is lost: each play name once, every local add" no_line_lost
+resolvers_know_them() {
+    local name k
+    for name in "${names[@]}"; do
+        for k in 1 12 24; do
+            [[ "$(answers "$name" "n$k.fleet.test")" == "10.50.0.$k" ]] || return 1
+        done
+        [[ "$(answers "$name" "local0.$name.fleet.test")" == 10.60.0.1 ]] || return 1
+    done
+}
+check "  and every resolver answers them" resolvers_know_them
+states=$(file_states)
+play many-again many.yml -f "$targets" -e "@$scratch/names.yml"
+check "the same play again changes none" every many-again changed 0
+check "  every file as it was" test "$(file_states)" == "$states"
+
+say "--- what a target cannot do"
+play missing map.yml -e targets=lone -e fleet_name=x.fleet.test -e fleet_address=10.0.0.1
+missing_said() {
+    [[ "$(field missing msg)" == "bare"$'\t'"torvane-hosts is not installed on this host"*"install the Torvane package on it" ]]
+}
+check "a target without torvane-hosts fails and says so (status $status)" missing_said
+play refused map.yml -e fleet_name=app.fleet.test -e fleet_address=10.0.0.256
+check "a refused address fails on every target" every refused failed 1
+check "  with the program's message" every refused msg "填写IP不正确!"
+check "  and changes nothing" test "$(file_states)" == "$states"
+
+say "--- beside lineinfile"
+# The README's claim: lineinfile replaces the file by a rename, which a bind-mounted /etc/hosts
+# refuses, unless unsafe_writes is set; torvane_hosts wrote it all along.
+cat >"$scratch/lineinfile.yml" <<'PLAY'
+- hosts: fleet
+  gather_facts: false
+  tasks:
+    - name: the same line with lineinfile
+      ansible.builtin.lineinfile:
+        path: /etc/hosts
+        line: "10.70.0.1\tlf.fleet.test"
+PLAY
+play lineinfile lineinfile.yml
+check "lineinfile fails on every bind-mounted /etc/hosts without unsafe_writes" \
+    every lineinfile failed 1
+check "  and changes nothing" test "$(file_states)" == "$states"
+
+((failures == 0))
