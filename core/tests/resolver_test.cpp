@@ -98,10 +98,10 @@ TEST_F(ResolverTest, NameAddedWithLeadingZerosResolvesToTheIntendedAddress) {
     EXPECT_EQ(ResolveV4("plain.example.test"), "192.0.2.7");
 }
 
-// The first address that `getent ahostsv4` prints for the name: the resolver as a separate
-// program asks it, in this process's mount namespace.
-std::string GetentV4(const std::string& name) {
-    FILE* out = ::popen(("getent ahostsv4 '" + name + "' 2>&1").c_str(), "r");
+// The first address that `getent DATABASE NAME` prints (ahostsv4, ahosts or hosts): the
+// resolver as a separate program asks it, in this process's mount namespace.
+std::string Getent(const std::string& database, const std::string& name) {
+    FILE* out = ::popen(("getent " + database + " '" + name + "' 2>&1").c_str(), "r");
     if (out == nullptr) {
         return "(getent did not start)";
     }
@@ -153,9 +153,9 @@ TEST_P(SecondAddTest, TheNameResolvesToTheNewAddress) {
 
     EXPECT_EQ(ResolveV4(domain.c_str()), "10.0.0.2");
     EXPECT_EQ(HostByNameV4(domain.c_str()), "10.0.0.2");
-    EXPECT_EQ(GetentV4(domain), "10.0.0.2");
-    EXPECT_EQ(GetentV4("other.test"), "10.9.9.9");
-    EXPECT_EQ(GetentV4("localhost"), "127.0.0.1");
+    EXPECT_EQ(Getent("ahostsv4", domain), "10.0.0.2");
+    EXPECT_EQ(Getent("ahostsv4", "other.test"), "10.9.9.9");
+    EXPECT_EQ(Getent("ahostsv4", "localhost"), "127.0.0.1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,22 +245,6 @@ std::string HostByName2(const char* name, int family) {
     char text[INET6_ADDRSTRLEN] = {};
     ::inet_ntop(family, host->h_addr_list[0], text, sizeof text);
     return text;
-}
-
-// The first address that `getent DATABASE NAME` prints: ahostsv4, ahosts or hosts.
-std::string Getent(const std::string& database, const std::string& name) {
-    FILE* out = ::popen(("getent " + database + " '" + name + "' 2>&1").c_str(), "r");
-    if (out == nullptr) {
-        return "(getent did not start)";
-    }
-    char line[512] = {};
-    const bool read = std::fgets(line, sizeof line, out) != nullptr;
-    const int status = ::pclose(out);
-    if (!read || status != 0) {
-        return "(not found: getent status " + std::to_string(status) + ")";
-    }
-    const std::string text(line);
-    return text.substr(0, text.find_first_of(" \t\n"));
 }
 
 // The earlier lines of the resolver's table that map dev.test to an IPv6 address: glibc answers
