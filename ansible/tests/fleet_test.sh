@@ -145,7 +145,7 @@ every() {
 }
 
 # What a target's resolver answers for a name, inside its namespace, from its files only.
-answers() { nsenter -t "${pid[$1]}" -m getent -s files ahostsv4 "$2" | awk 'NR == 1 { print $1 }'; }
+answers() { nsenter -t "${pid[$1]}" -m -r getent -s files ahostsv4 "$2" | awk 'NR == 1 { print $1 }'; }
 answers_everywhere() { # NAME ADDRESS (empty: no answer)
     local name
     for name in "${names[@]}"; do
@@ -226,7 +226,7 @@ check "a second removal changes none" every removal-again changed 0
 
 say "--- a target whose hosts file cannot be written fails alone"
 readonly stuck=t$targets
-nsenter -t "${pid[$stuck]}" -m mount -o remount,bind,ro /etc/hosts ||
+nsenter -t "${pid[$stuck]}" -m -r mount -o remount,bind,ro /etc/hosts ||
     give_up "$stuck: /etc/hosts read-only in its namespace"
 stuck_bytes=$(sha256sum <"$scratch/$stuck/hosts")
 play stuck map.yml -e fleet_name=ro.fleet.test -e fleet_address=10.30.0.1
@@ -249,7 +249,7 @@ the_others_answer() {
     done
 }
 check "  and their resolvers answer the address" the_others_answer
-nsenter -t "${pid[$stuck]}" -m mount -o remount,bind,rw /etc/hosts ||
+nsenter -t "${pid[$stuck]}" -m -r mount -o remount,bind,rw /etc/hosts ||
     give_up "$stuck: /etc/hosts writable again"
 
 say "--- many names, forks as many as targets, local adds on every target meanwhile"
@@ -262,7 +262,7 @@ say "--- many names, forks as many as targets, local adds on every target meanwh
 local_adds() { # NAME
     local name="$1" k=0
     until [[ -e "$scratch/stop-local-adds" ]] && ((k >= 20)); do
-        nsenter -t "${pid[$name]}" -m /usr/local/bin/torvane-hosts \
+        nsenter -t "${pid[$name]}" -m -r /usr/local/bin/torvane-hosts \
             add "local$k.$name.fleet.test" "10.60.$((k / 200)).$((k % 200 + 1))" >/dev/null ||
             { echo failed >"$scratch/$name/local-adds"; return 1; }
         k=$((k + 1))

@@ -22,7 +22,8 @@ export ANSIBLE_COLLECTIONS_PATH="$collections" ANSIBLE_HOME="$scratch" HOME="$sc
 export ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=false ANSIBLE_INVENTORY_UNPARSED_WARNING=false
 
 ansible-doc "$module" >"$scratch/doc.txt" 2>"$scratch/doc.err"
-check "ansible-doc shows the module (status $?)" grep -q "^> VELQUIST.TORVANE.TORVANE_HOSTS " \
+# ansible-core 2.14 heads the page "> VELQUIST.TORVANE.TORVANE_HOSTS (path)", 2.19 "> MODULE velquist.torvane.torvane_hosts (path)".
+check "ansible-doc shows the module (status $?)" grep -qiE "^> (MODULE )?velquist\.torvane\.torvane_hosts " \
     "$scratch/doc.txt"
 for part in "Makes sure that the hosts file" "= name" "- address" "- state" "- path" "EXAMPLES:" "RETURN VALUES:" \
     "check_mode" "diff_mode" "removed_lines" "added_lines"; do
