@@ -59,6 +59,16 @@ def fail(message):
     sys.exit(1)
 
 
+# at-spi2-core 2.56 (Debian 13) spells some roles anew: a push button's name is "button" there,
+# "push button" in 2.46 (Debian 12). Roles are spelled as 2.46 spells them, by their value, so
+# that a role of another meaning still reads differently.
+ROLE_NAMES = {Atspi.Role.PUSH_BUTTON: "push button"}
+
+
+def role_name(node):
+    return ROLE_NAMES.get(node.get_role(), node.get_role_name())
+
+
 def application(pid):
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
@@ -85,7 +95,7 @@ def require_application(pid):
 
 def find(pid, role, name):
     for node in walk(require_application(pid)):
-        if node.get_role_name() == role and node.get_name() == name:
+        if role_name(node) == role and node.get_name() == name:
             return node
     fail(f"no object with role '{role}' and name '{name}'")
 
@@ -226,7 +236,7 @@ def wait_app(pid, seconds):
 
 def print_tree(pid):
     def show(node, depth):
-        fields = [node.get_role_name(), node.get_name(), node.get_description(),
+        fields = [role_name(node), node.get_name(), node.get_description(),
                   ",".join(states(node)), ",".join(action_names(node))]
         print("  " * depth + "\t".join(fields))
         for i in range(node.get_child_count()):
@@ -257,7 +267,7 @@ def act_and_await_alert(pid, role, name, action, seconds):
 
     def on_activate(event):
         source = event.source
-        if source.get_process_id() == pid and source.get_role_name() == "alert":
+        if source.get_process_id() == pid and role_name(source) == "alert":
             alerts.append(source)
             Atspi.event_quit()
 
@@ -288,7 +298,7 @@ def act_and_await_alert(pid, role, name, action, seconds):
     alert = alerts[0]
     print(alert.get_name())
     for node in walk(alert):
-        if node.get_role_name() == "label":
+        if role_name(node) == "label":
             print(node.get_name())
 
 
@@ -302,10 +312,10 @@ def main(argv):
         print_tree(pid)
     elif command == "window":
         window = first_window(pid)
-        print(f"{window.get_role_name()}\t{window.get_name()}")
+        print(f"{role_name(window)}\t{window.get_name()}")
     elif command == "focused":
         node = focused(pid)
-        print(f"{node.get_role_name()}\t{spoken_name(node)}\t{node.get_description()}\t"
+        print(f"{role_name(node)}\t{spoken_name(node)}\t{node.get_description()}\t"
               f"{node.get_name()}")
     elif command == "locale":
         print("\t".join(locale_of(pid, focused(pid))))
