@@ -60,9 +60,11 @@
 #                               from where the pointer is, presses MODIFIER (or none when
 #                               empty) and BUTTON, runs CMD (a wait for what the press must
 #                               have done; weston_drag_mark is the mark before the press), drags
-#                               to X, Y in two steps, releases both, then moves back over VIEW's
-#                               surface (as weston_pointer_to): a later event arriving proves
-#                               the earlier ones did, as weston handles its events in order.
+#                               to X, Y in two steps (each waiting for the window to answer
+#                               the size that weston offers it), releases both, then moves back
+#                               over VIEW's surface (as weston_pointer_to): a later event
+#                               arriving proves the earlier ones did, as weston handles its
+#                               events in order.
 #                               Fails when CMD or the move back fails.
 
 weston_client=""
@@ -123,20 +125,24 @@ weston_client_titled() {
 
 weston_mark() { wc -l <"$weston_protocol_log"; }
 
+# How the log names CLIENT at the start of its lines: weston 10 by its address alone, weston 14
+# with "(PID n)" after it.
+weston_from() { printf 'client %s( \\(PID [0-9]+\\))?' "$1"; }
+
 weston_sent() {
-    tail -n +$(($1 + 1)) "$weston_protocol_log" | grep -qE "client $2 ev $3"
+    tail -n +$(($1 + 1)) "$weston_protocol_log" | grep -qE "$(weston_from "$2") ev $3"
 }
 
 weston_requested() {
-    tail -n +$(($1 + 1)) "$weston_protocol_log" | grep -qE "client $2 rq $3"
+    tail -n +$(($1 + 1)) "$weston_protocol_log" | grep -qE "$(weston_from "$2") rq $3"
 }
 
 weston_window_settled() {
     local serial
-    serial=$(grep -E "client $1 ev xdg_surface@[0-9]+\.configure\(" "$weston_protocol_log" |
+    serial=$(grep -E "$(weston_from "$1") ev xdg_surface@[0-9]+\.configure\(" "$weston_protocol_log" |
         tail -n 1 | grep -oE '\([0-9]+\)' | tr -d '()')
     [[ -n "$serial" ]] &&
-        grep -qE "client $1 rq xdg_surface@[0-9]+\.ack_configure\($serial\)" "$weston_protocol_log"
+        grep -qE "$(weston_from "$1") rq xdg_surface@[0-9]+\.ack_configure\($serial\)" "$weston_protocol_log"
 }
 
 # --- Input ------------------------------------------------------------------------------------
@@ -174,7 +180,7 @@ weston_click() {
 
 weston_key_presses_since() {
     tail -n +$(($1 + 1)) "$weston_protocol_log" |
-        grep -cE "client $weston_client ev wl_keyboard@[0-9]+\.key\([0-9]+, [0-9]+, [0-9]+, 1\)"
+        grep -cE "$(weston_from "$weston_client") ev wl_keyboard@[0-9]+\.key\([0-9]+, [0-9]+, [0-9]+, 1\)"
 }
 
 weston_pressed_keys() { (($(weston_key_presses_since "$1") >= $2)); }
@@ -193,6 +199,18 @@ weston_key() {
     wait_for weston_pressed_keys "$mark" 1
 }
 
+# One step of a drag, at the pace of a hand: weston 14 offers a window that it resizes the next
+# size only once the window has answered the last, and ends a resize at the last size answered.
+# So each step waits for the size that weston offers (2 s at most: where weston resizes
+# nothing, it offers none) and for the window's answer.
+weston_drag_step() {
+    local mark
+    mark=$(weston_mark)
+    xdotool mousemove "$1" "$2"
+    poll_seconds=2 wait_for weston_sent "$mark" "$weston_client" 'xdg_surface@[0-9]+\.configure\('
+    wait_for weston_window_settled "$weston_client"
+}
+
 weston_drag() {
     local button="$1" modifier="$2" x="$3" y="$4" view="$5"
     local from_x="$weston_pointer_x" from_y="$weston_pointer_y"
@@ -206,8 +224,9 @@ weston_drag() {
     xdotool "${press[@]}"
     local pressed=0
     (($# == 0)) || "$@" || pressed=1
-    xdotool mousemove $(((from_x + x) / 2)) $(((from_y + y) / 2)) mousemove "$x" "$y" \
-        "${release[@]}"
+    weston_drag_step $(((from_x + x) / 2)) $(((from_y + y) / 2))
+    weston_drag_step "$x" "$y"
+    xdotool "${release[@]}"
     weston_pointer_x="$x"
     weston_pointer_y="$y"
     weston_pointer_to "$from_x" "$from_y" "$view" && ((pressed == 0))
