@@ -164,16 +164,26 @@ started_pids+=("$!")
 [[ -n "$(find_visible_window '^Torvane$' 20)" ]] ||
     give_up "a visible window titled 'Torvane' appears within 20s"
 
+# Orca's own words for the same things differ by release: Orca 43 (Debian 12) says "push button"
+# and ends the window's name with a stop, Orca 48 (Debian 13) says "button" and leaves the stop
+# out. Each release is held to its own words.
+orca_release=$(orca --version 2>/dev/null | grep -oE '[0-9]+' | head -n 1)
+if ((${orca_release:-0} >= 48)); then
+    button=button frame="frame"
+else
+    button="push button" frame="frame."
+fi
+
 # The table: what Orca says as the window opens and at each stop of Tab, in the focus order.
-hear "the window opens" -- "Torvane frame." "域名 text."
+hear "the window opens" -- "Torvane $frame" "域名 text."
 hear "flat review of the fields' line, both empty" KP_Up -- "域名 text IP地址 text"
 hear "Tab to the address" Tab -- "IP地址 text."
-hear "Tab to 关闭" Tab -- "关闭 push button."
-hear "Tab to 增加域名" Tab -- "增加域名 push button."
-hear "Tab to 初始化解析" Tab -- "初始化解析 push button."
+hear "Tab to 关闭" Tab -- "关闭 $button."
+hear "Tab to 增加域名" Tab -- "增加域名 $button."
+hear "Tab to 初始化解析" Tab -- "初始化解析 $button."
 hear "Tab to the unseen field" Tab -- "初始化解析写入的hosts文本 text." \
     '点击“初始化解析”时,这段文字将写入hosts文件,替换其全部内容.'
-hear "Tab to 使用帮助" Tab -- "使用帮助 push button."
+hear "Tab to 使用帮助" Tab -- "使用帮助 $button."
 hear "Tab back to the domain" Tab -- "域名 text."
 
 # Filled fields, entered again: read whole, not one character short.
@@ -193,7 +203,14 @@ hear "flat review of the filled fields' line" KP_Up -- "域名 bad domain IP地�
 # Ctrl stays down until Orca has spoken, as under a user's hand: Orca takes a caret move for
 # one by word only while the last key it saw was the arrow with Ctrl.
 hear "Shift+Tab back into the filled domain" shift+Tab -- "域名 text." "bad domain selected."
-hear "Home: to its start" Home -- "b"
+# Orca 48 hands a character that it echoes to speech-dispatcher as a character, which the
+# generic module passes on garbled; what it says with it, that the selection went, is heard
+# instead. The moves by word below prove where the caret stands.
+if ((${orca_release:-0} >= 48)); then
+    hear "Home: to its start" Home -- "Text unselected."
+else
+    hear "Home: to its start" Home -- "b"
+fi
 xdotool keydown Control_L
 xdotool key Right
 settle
@@ -203,10 +220,10 @@ hold_modifiers=1 hear "Ctrl+Left again: back over bad, to its start" Left -- "ba
 xdotool keyup Control_L
 hear "Tab from the domain: on to the address" Tab -- "IP地址 text." "1.2.3.4 selected."
 said "IP地址 text." || give_up "the window still answers Orca and moves on with Tab after moving by word"
-hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 push button."
+hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 $button."
 hear "Space presses it: the domain is refused" space -- "alert Velquist." "填写域名不正确!" \
-    "OK push button."
-hear "Return closes the box" Return -- "增加域名 push button."
+    "OK $button."
+hear "Return closes the box" Return -- "增加域名 $button."
 
 screenshot "$tmp/orca-e2e.png"
 
