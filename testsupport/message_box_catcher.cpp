@@ -43,6 +43,7 @@ void MessageBoxCatcher::DismissActiveBox() {
         shown.accessibleRole = accessible->role();
         shown.accessibleName = accessible->text(QAccessible::Name);
         shown.accessibleValue = accessible->text(QAccessible::Value);
+        shown.accessibleDescription = accessible->text(QAccessible::Description);
         CollectStaticTexts(accessible, shown.accessibleTexts);
     }
     boxes_.push_back(shown);
