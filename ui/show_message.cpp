@@ -18,10 +18,6 @@ void ShowBox(std::u16string_view text, QMessageBox::Icon icon) {
     box.setWindowTitle(QStringLiteral("Velquist"));
     box.setText(QStringView(text).toString());
     box.setTextFormat(Qt::PlainText);
-    // Screen readers read an alert's description. Orca 48 reads the box's label only when it
-    // has three words or more, split at spaces, which a Chinese sentence never has; Orca 43
-    // reads the label and takes the description only where there is none.
-    box.setAccessibleDescription(box.text());
     box.setIcon(icon);
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
