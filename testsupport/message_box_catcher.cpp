@@ -43,6 +43,9 @@ void MessageBoxCatcher::DismissActiveBox() {
         shown.accessibleRole = accessible->role();
         shown.accessibleName = accessible->text(QAccessible::Name);
         shown.accessibleValue = accessible->text(QAccessible::Value);
+        if (QAccessibleTextInterface* text = accessible->textInterface()) {
+            shown.accessibleOwnText = text->text(0, text->characterCount());
+        }
         CollectStaticTexts(accessible, shown.accessibleTexts);
     }
     boxes_.push_back(shown);

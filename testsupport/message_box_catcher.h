@@ -17,11 +17,12 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
     bool hasParent = false;
-    // What a screen reader is told: the box's role, name and value, and the texts of the
-    // static texts in it.
+    // What a screen reader is told: the box's role, name and value, its own text (its text
+    // interface's) and the texts of the static texts in it.
     QAccessible::Role accessibleRole = QAccessible::NoRole;
     QString accessibleName;
     QString accessibleValue;
+    QString accessibleOwnText;
     QStringList accessibleTexts;
     QString okText;  // the OK button's text, as the language's Qt translation has it
 };

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QLatin1StringView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include "frm_main.h"
 #include "line_edit_accessible.h"
 #include "link_label.h"
+#include "message_box_accessible.h"
 
 namespace torvane {
 
@@ -74,6 +76,11 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (IsClass(className, frmMain::staticMetaObject)) {
         if (auto* window = qobject_cast<frmMain*>(object)) {
             return new QAccessibleWidget(window, QAccessible::Window);
+        }
+    }
+    if (IsClass(className, QMessageBox::staticMetaObject)) {
+        if (auto* box = qobject_cast<QMessageBox*>(object)) {
+            return new MessageBoxAccessible(box);
         }
     }
     if (IsClass(className, QLineEdit::staticMetaObject)) {

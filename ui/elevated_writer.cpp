@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QProcess>
 
 namespace torvane {
@@ -62,13 +63,22 @@ void ElevatedWriter::Start(const WriterRequest& request, std::u16string withoutW
     process->closeWriteChannel();
 }
 
+// Called from the process's own signals, whose emitter still uses the process once the
+// handlers return, and the outcome may open a modal box: both wait until the event loop is
+// back, outside every QProcess function. deleteLater() is no such wait: Qt 6.8 runs a deletion
+// posted outside any event loop (as in Qt Test's waits) in the first loop that starts, which
+// would be that of the box.
 void ElevatedWriter::Finish(QProcess* process, const ElevatedOutcome& outcome) {
     process->disconnect(this);
-    process->deleteLater();
-    if (done_) {
-        Done done = std::exchange(done_, nullptr);
-        done(outcome);
-    }
+    QMetaObject::invokeMethod(
+        this,
+        [process, outcome, done = std::exchange(done_, nullptr)] {
+            delete process;
+            if (done) {
+                done(outcome);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace torvane

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
@@ -233,6 +234,17 @@ void frmMain::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!centredWithFrame_ && isVisible() && frameGeometry() != geometry()) {
         CentreOnScreen();
+    }
+}
+
+// The window system may give the window another size than its fixed one: Qt 6.8's Wayland
+// platform takes whatever size the compositor asks for (weston 14 asks for larger ones while
+// its resize or Qt's border is dragged), where Qt 6.4's kept the window within its minimum and
+// maximum. Asking again for the fixed size gives the compositor a surface of that size.
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size() != minimumSize()) {
+        resize(minimumSize());
     }
 }
 

@@ -5,6 +5,21 @@
 
 namespace torvane::bench {
 
+namespace {
+
+// Whether the run was measured to its end: Google Benchmark 1.8 replaced the run's
+// `error_occurred` with `skipped` (Debian 12 ships 1.7, Debian 13 1.9).
+template <typename BenchmarkRun>
+bool Completed(const BenchmarkRun& run) {
+    if constexpr (requires { run.skipped; }) {
+        return !static_cast<bool>(run.skipped);
+    } else {
+        return !run.error_occurred;
+    }
+}
+
+}  // namespace
+
 void GoalReporter::AddRatioGoal(std::string title, std::string slowRun, std::string fastRun,
                                 double maxRatio, Clock clock) {
     goals_.push_back({std::move(title), std::move(slowRun), std::move(fastRun), maxRatio, clock});
@@ -25,7 +40,7 @@ void GoalReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         // Only plain runs: the big-O and RMS rows are fits, not times.
-        if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        if (run.run_type == Run::RT_Iteration && Completed(run)) {
             Times& times = times_[run.benchmark_name()];
             times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), {}};
             for (const auto& [name, counter] : run.counters) {

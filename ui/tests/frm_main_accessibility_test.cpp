@@ -279,6 +279,9 @@ void FrmMainAccessibilityTest::messageBoxesAreAlertsWithTheirText() {
     QCOMPARE(box.accessibleName, QStringLiteral("Velquist"));
     QCOMPARE(box.accessibleValue, box.text);
     QVERIFY2(box.accessibleTexts.contains(box.text), qPrintable(box.accessibleTexts.join(u'|')));
+    // What Orca 48 reads of an alert: its labels only when they have three space-separated
+    // words, which a Chinese sentence has not.
+    QCOMPARE(box.accessibleOwnText, box.text);
 }
 
 QTEST_MAIN(FrmMainAccessibilityTest)

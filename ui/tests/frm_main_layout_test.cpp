@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "frm_main.h"
@@ -55,6 +56,7 @@ class FrmMainLayoutTest : public torvane::testsupport::WindowFixture {
 
   private slots:
     void windowIsFixedTitledAndCentred();
+    void windowKeepsItsSizeWhenTheWindowSystemResizesIt();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void fieldsAndLinkUseSongFontWithGlyphs();
@@ -106,6 +108,29 @@ void FrmMainLayoutTest::windowIsFixedTitledAndCentred() {
     QVERIFY2(qAbs(offCentre.x()) <= frame.left() + frame.right() + 1 &&
                  qAbs(offCentre.y()) <= frame.top() + frame.bottom() + 1,
              qPrintable(QStringLiteral("off by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+// A compositor may give the window another size than its fixed one: weston 14 does while its
+// resize is dragged, and Qt 6.8's Wayland platform, unlike Qt 6.4's, takes it as it comes. The
+// window takes its own size again. Twice: the centring shortly after the window shows also
+// gives it its size, once.
+void FrmMainLayoutTest::windowKeepsItsSizeWhenTheWindowSystemResizesIt() {
+    QWindow* handle = window_->windowHandle();
+    QVERIFY(handle != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(handle));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QSignalSpy widths(handle, &QWindow::widthChanged);
+        handle->resize(QSize(605, 208));  // through the platform, as a compositor's size arrives
+        QVERIFY2(QTest::qWaitFor([&] {
+                     return widths.size() >= 2 && handle->size() == QSize(499, 125) &&
+                            window_->size() == QSize(499, 125);
+                 }),
+                 qPrintable(QStringLiteral("resize %1: the window is %2x%3")
+                                .arg(attempt)
+                                .arg(window_->width())
+                                .arg(window_->height())));
+        QCOMPARE(widths.first().first().toInt(), 605);
+    }
 }
 
 void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem_data() {

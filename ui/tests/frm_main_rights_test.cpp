@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -35,6 +37,13 @@ class FrmMainRightsTest : public torvane::testsupport::WindowFixture {
     void missingPkexecSaysRootRightsAreNeeded();
 
   private:
+    // Qt's event loop runs until `done` holds, 5 s at most. Qt 6.8's QTRY_ macros narrow their
+    // timeout to int, which -Wconversion reports at each use; qWaitFor takes an int in Qt 6.4
+    // and 6.8 alike.
+    template <typename Predicate>
+    static bool WaitFor(Predicate done) {
+        return QTest::qWaitFor(done, 5000);
+    }
     // A pkexec stand-in: records its arguments and standard input, then runs `then`.
     QString FakePkexec(const QByteArray& then) {
         const QString path = folder_->filePath(QStringLiteral("pkexec"));
@@ -78,7 +87,7 @@ void FrmMainRightsTest::addIsHandedToTheWriterAndItsMessageShown() {
     UseSystemHostsFile(FakePkexec(Answer({torvane::AnswerKind::Message, "增加域名成功!", {}})));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(catcher.Boxes().size(), 1u);
+    QVERIFY(WaitFor([&] { return catcher.Boxes().size() == 1; }));
 
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("增加域名成功!"));
     QCOMPARE(catcher.Boxes().front().icon, QMessageBox::NoIcon);
@@ -92,8 +101,8 @@ void FrmMainRightsTest::resetIsHandedToTheWriterAndShowsNothing() {
     UseSystemHostsFile(FakePkexec(Answer({torvane::AnswerKind::Message, "", {}})));
     MessageBoxCatcher catcher;
     QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
-    QTRY_VERIFY(!Recorded("stdin").isEmpty());
-    QTRY_VERIFY(window_->isEnabled());
+    QVERIFY(WaitFor([&] { return !Recorded("stdin").isEmpty(); }));
+    QVERIFY(WaitFor([&] { return window_->isEnabled(); }));
     QTest::qWait(200);  // a box would show right after the answer
     QVERIFY(catcher.Boxes().empty());
     const auto request = torvane::DecodeRequest(Recorded("stdin").toStdString());
@@ -111,11 +120,11 @@ void FrmMainRightsTest::windowTakesNoInputWhileTheWriterRuns() {
                                   Answer({torvane::AnswerKind::Message, "增加域名成功!", {}})));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
-    QTRY_VERIFY(!Recorded("stdin").isEmpty());
+    QVERIFY(WaitFor([&] { return !Recorded("stdin").isEmpty(); }));
     QVERIFY(!window_->isEnabled());
     QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);  // ignored
     QFile(go).open(QIODevice::WriteOnly);
-    QTRY_COMPARE(catcher.Boxes().size(), 1u);
+    QVERIFY(WaitFor([&] { return catcher.Boxes().size() == 1; }));
     QVERIFY(window_->isEnabled());
     QTest::qWait(200);
     QCOMPARE(catcher.Boxes().size(), 1u);
@@ -195,7 +204,7 @@ void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten() {
                                   QByteArray::number(status)));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(catcher.Boxes().size(), 1u);
+    QVERIFY(WaitFor([&] { return catcher.Boxes().size() == 1; }));
     const QString text = catcher.Boxes().front().text;
     QCOMPARE(catcher.Boxes().front().icon, QMessageBox::Critical);
     for (const QString& part : says) {
@@ -208,11 +217,22 @@ void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten() {
     QCOMPARE(ReadFileBytes(QStringLiteral("/etc/hosts")), hostsBefore_);
 }
 
+// The box opens only after the process's failure has reached all its handlers, and the process
+// goes after them: a modal box opened inside QProcess's signal runs its event loop under Qt's
+// own handler, which still uses the process afterwards (under Qt 6.8 it was deleted in that
+// loop by then, and the test died of SIGSEGV).
 void FrmMainRightsTest::missingPkexecSaysRootRightsAreNeeded() {
     UseSystemHostsFile(folder_->filePath(QStringLiteral("no-such-pkexec")));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(catcher.Boxes().size(), 1u);
+    const QPointer<QProcess> process = window_->findChild<QProcess*>();
+    QVERIFY(process != nullptr);
+    int boxesWhenFailed = -1;  // until the failure arrives
+    connect(process, &QProcess::errorOccurred, this,
+            [&] { boxesWhenFailed = static_cast<int>(catcher.Boxes().size()); });
+    QVERIFY(WaitFor([&] { return catcher.Boxes().size() == 1; }));
+    QCOMPARE(boxesWhenFailed, 0);
+    QVERIFY(process.isNull());
     QCOMPARE(catcher.Boxes().front().icon, QMessageBox::Critical);
     QVERIFY2(catcher.Boxes().front().text.contains(QStringLiteral("root 权限")),
              qPrintable(catcher.Boxes().front().text));
