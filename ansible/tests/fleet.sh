@@ -28,6 +28,11 @@
 # --- Inside a target's mount namespace: its files, then sshd -------------------------------
 if [[ "${1:-}" == --inside-target ]]; then
     folder=$2
+    # An /etc of its own, as each machine has: what a write keeps beside /etc/hosts (the
+    # recovery copy of a rewrite in place) must not meet another target's.
+    mkdir -p "$folder/etc-upper" "$folder/etc-work" || exit 1
+    mount -t overlay overlay \
+        -o "lowerdir=/etc,upperdir=$folder/etc-upper,workdir=$folder/etc-work" /etc || exit 1
     mount --bind "$folder/hosts" /etc/hosts || exit 1
     mount --bind "$folder/bin" /usr/local/bin || exit 1
     # A target "without torvane-hosts" must not find one that the machine has.

@@ -170,7 +170,9 @@ check "  every resolver answers the new address" answers_everywhere app.fleet.te
 mirror_kept() {
     local i
     for i in $(seq 1 "$targets"); do
-        [[ "$(answers "t$i" mirror.fleet.test)" == "10.9.9.$i" ]] || return 1
+        [[ "$(answers "t$i" mirror.fleet.test)" == "10.9.9.$i" ]] ||
+            { say "    t$i answers '$(answers "t$i" mirror.fleet.test)'; its file:" \
+                "$(tr '\n\t' '| ' <"$scratch/t$i/hosts")"; return 1; }
     done
 }
 check "  the earlier line kept its other name" mirror_kept

@@ -152,9 +152,10 @@ hear() {
 }
 
 # --- Orca, then the window ----------------------------------------------------------------------
+# Its first start on a loaded machine can take long (Python reads all of Orca): 90 s at most.
 orca --replace --debug-file="$tmp/orca-debug.out" >"$tmp/orca.log" 2>&1 &
 started_pids+=("$!")
-poll_seconds=30 wait_for said "Screen reader on." || give_up "Orca starts and says so (see $tmp/orca.log)"
+poll_seconds=90 wait_for said "Screen reader on." || give_up "Orca starts and says so (see $tmp/orca.log)"
 
 mark="$(wc -l <"$speech")"
 env -u WAYLAND_DISPLAY -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u SESSION_MANAGER \
@@ -235,7 +236,7 @@ language=zh-cn
 mark="$(wc -l <"$speech")"
 LANG=zh_CN.UTF-8 orca --replace --debug-file="$tmp/orca-debug-zh.out" >"$tmp/orca-zh.log" 2>&1 &
 started_pids+=("$!")
-poll_seconds=30 wait_for said "屏幕阅读器启用。" ||
+poll_seconds=90 wait_for said "屏幕阅读器启用。" ||
     give_up "Orca starts again in Chinese (see $tmp/orca-zh.log)"
 hear "Chinese session: Shift+Tab back into the filled domain" shift+Tab shift+Tab shift+Tab -- \
     "域名 文本." "bad domain 已选中."
