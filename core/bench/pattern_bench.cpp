@@ -42,15 +42,20 @@ std::u16string PlainInput(const BenchPattern& pattern, std::size_t length) {
     return text;
 }
 
-// "a.a.a....!": every dot is a place where the domain's name part might end.
-std::u16string DotRunInput(const BenchPattern&, std::size_t length) {
+// UNIT repeated to one short of LENGTH, then a refused "!".
+std::u16string RepeatedUnitInput(std::u16string_view unit, std::size_t length) {
     std::u16string text;
     text.reserve(length);
     while (text.size() + 1 < length) {
-        text += text.size() % 2 == 0 ? u'a' : u'.';
+        text += unit[text.size() % unit.size()];
     }
     text += u'!';
     return text;
+}
+
+// "a.a.a....!": every dot is a place where the domain's name part might end.
+std::u16string DotRunInput(const BenchPattern&, std::size_t length) {
+    return RepeatedUnitInput(u"a.", length);
 }
 
 // "aaaa...": letters only, no dot where a name part could end.
@@ -60,13 +65,7 @@ std::u16string LettersInput(const BenchPattern&, std::size_t length) {
 
 // "a..a..a..!": every second place is a dot after a dot.
 std::u16string DoubleDotRunInput(const BenchPattern&, std::size_t length) {
-    std::u16string text;
-    text.reserve(length);
-    while (text.size() + 1 < length) {
-        text += text.size() % 3 == 0 ? u'a' : u'.';
-    }
-    text += u'!';
-    return text;
+    return RepeatedUnitInput(u"a..", length);
 }
 
 // Half the length of "a", one dot, the other half of "a", then a refused "!": a backtracking
