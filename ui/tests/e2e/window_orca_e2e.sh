@@ -238,6 +238,11 @@ LANG=zh_CN.UTF-8 orca --replace --debug-file="$tmp/orca-debug-zh.out" >"$tmp/orc
 started_pids+=("$!")
 poll_seconds=90 wait_for said "屏幕阅读器启用。" ||
     give_up "Orca starts again in Chinese (see $tmp/orca-zh.log)"
+# Only once it has said the window and its focus does Orca follow the focus: keys pressed before
+# (on a loaded machine, Orca 48 takes seconds) move it unheard.
+poll_seconds=30 wait_for said "增加域名 按钮." ||
+    give_up "Orca in Chinese says where the focus is, on 增加域名"
+settle
 hear "Chinese session: Shift+Tab back into the filled domain" shift+Tab shift+Tab shift+Tab -- \
     "域名 文本." "bad domain 已选中."
 
