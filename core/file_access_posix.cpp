@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "code_page.h"
+#include "errors.h"
 #include "posix/content_replacement.h"
 #include "posix/file_io.h"
 #include "posix/kept_copy.h"
@@ -195,8 +198,18 @@ bool RestoreKeptContent(std::u16string_view path) {
 }
 
 std::optional<std::string> ReadKeptContent(std::u16string_view path) {
-    posix::OpenedFile file =
-        posix::OpenThroughPath(path, ToSystemCodePage(path), O_RDONLY | O_NONBLOCK, 0);
+    const std::string native = ToSystemCodePage(path);
+    posix::OpenedFile file;
+    try {
+        file = posix::OpenThroughPath(path, native, O_RDONLY | O_NONBLOCK, 0);
+    } catch (const WriteError& error) {
+        // A restore creates a missing file; its kept copy is then looked for in the folder that
+        // the path names, reached without any link.
+        if (error.Reason() != std::errc::no_such_file_or_directory) {
+            throw;
+        }
+        file.where.shown = native;
+    }
     posix::OpenFolderOf(path, file.where);
     return posix::ReadKeptCopy(path, file.where, posix::KeptCopyOwner::SelfOrRoot);
 }

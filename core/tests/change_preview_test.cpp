@@ -119,6 +119,20 @@ TEST(ChangePreviewFileTest, ResetAndRestoreShowTheTextAndTheKeptCopy) {
     EXPECT_EQ(ReadBytes(hosts), "# stock" + Eol);
 }
 
+TEST(ChangePreviewFileTest, ARestoreOfAMissingFileWouldCreateIt) {
+    TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    WriteBytes(hosts, "10.0.0.1 abc.test\n");
+    ResetHostsFile(u"# stock", U16(hosts));
+    std::filesystem::remove(hosts);
+    const ChangePreview restore = PreviewRestore(U16(hosts));
+    EXPECT_EQ(restore.before, "");
+    EXPECT_EQ(restore.after, "10.0.0.1 abc.test\n");
+    EXPECT_FALSE(std::filesystem::exists(hosts));
+    RestoreHostsFile(U16(hosts));
+    EXPECT_EQ(ReadBytes(hosts), restore.after);
+}
+
 // The window's add keeps appending; only the command line's leaves a mapping in effect alone.
 TEST(AddModeTest, OnlyTheCommandLinesAddLeavesAMappingInEffect) {
     TempFolder dir;
