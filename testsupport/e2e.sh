@@ -20,10 +20,16 @@
 #
 # Reporting; the script's last command is usually ((failures == 0)), its exit status.
 #   say TEXT...            prints E2E_PREFIX and TEXT as one line.
+#   step NAME              prints "--- NAME" and begins that step of the test; the step before
+#                          ends with a line of its time ("    (NAME took 1.2 s)"), so that the
+#                          output of a run that was slow or stopped at its time limit shows
+#                          where the time went.
+#   step_done              prints the time of the step so far: the last one's, at the end.
 #   pass WHAT              prints "ok: WHAT".
-#   fail WHAT              prints "FAIL: WHAT" and counts it. At the first failure it also runs
-#                          the script's function on_first_failure, if it defines one (to capture
-#                          the moment that shows what went wrong).
+#   fail WHAT              prints "FAIL: WHAT", with the step it happened in and how far into
+#                          the step and the test, and counts it. At the first failure it also
+#                          runs the script's function on_first_failure, if it defines one (to
+#                          capture the moment that shows what went wrong).
 #   check WHAT CMD...      runs CMD: pass WHAT when it succeeds, fail WHAT when not.
 #   give_up WHAT           fail WHAT and exit 1: for a step the rest of the test builds on.
 #   cannot_run REASON      the test cannot run here (not root, a tool or a kernel feature
@@ -146,10 +152,42 @@ failures=${failures:-0}
 # --- Reporting ------------------------------------------------------------------------------
 say() { printf '%s%s\n' "$E2E_PREFIX" "$*"; }
 
+# Microseconds since the epoch (EPOCHREALTIME without its decimal separator, a point or a
+# comma by the locale): SECONDS counts whole seconds only.
+e2e_now() { e2e_clock=${EPOCHREALTIME//[!0-9]/}; }
+# e2e_seconds_since MICROSECONDS: the time since then as seconds with one decimal, in e2e_took.
+e2e_seconds_since() {
+    e2e_now
+    local tenths=$(((e2e_clock - $1) / 100000))
+    e2e_took="$((tenths / 10)).$((tenths % 10))"
+}
+if [[ ! -v e2e_test_began ]]; then
+    e2e_now
+    e2e_test_began=$e2e_clock
+    e2e_step="the start"
+    e2e_step_began=$e2e_clock
+fi
+
+step() {
+    step_done
+    e2e_step=$1
+    e2e_step_began=$e2e_clock
+    say "--- $1"
+}
+step_done() {
+    e2e_seconds_since "$e2e_step_began"
+    say "    ($e2e_step took $e2e_took s)"
+}
+
 pass() { say "ok: $*"; }
 
 fail() {
-    say "FAIL: $*"
+    local into_step into_test
+    e2e_seconds_since "$e2e_step_began"
+    into_step=$e2e_took
+    e2e_seconds_since "$e2e_test_began"
+    into_test=$e2e_took
+    say "FAIL: $* [step '$e2e_step', $into_step s into it, $into_test s into the test]"
     failures=$((failures + 1))
     if ((failures == 1)) && declare -F on_first_failure >/dev/null; then
         on_first_failure
@@ -179,8 +217,7 @@ cannot_run() {
 }
 
 # --- Waiting --------------------------------------------------------------------------------
-# The deadline is in microseconds since the epoch (EPOCHREALTIME without its decimal
-# separator, a point or a comma by the locale): SECONDS counts whole seconds only.
+# The deadline is in microseconds since the epoch, as e2e_now reads the clock.
 wait_for() {
     local seconds="${poll_seconds:-${wait_seconds:-10}}"
     local deadline=$((${EPOCHREALTIME//[!0-9]/} + seconds * 1000000))
@@ -380,6 +417,7 @@ stop_started_processes() {
 finish_e2e() {
     local status="$1" folder="$2" hint="$3"
     ((failures > 0)) && status=1
+    step_done
     stop_started_processes
     umount /etc/hosts 2>/dev/null
     if ((status == 0)) && [[ "${TORVANE_E2E_KEEP:-}" != 1 ]]; then

@@ -12,8 +12,8 @@
 #   - check mode and diff mode show the change and write nothing;
 #   - a remap and a removal take effect;
 #   - a target whose hosts file is mounted read-only fails alone, with the reason;
-#   - a play of many names with as many forks as targets, while each target adds names of its
-#     own with torvane-hosts meanwhile, loses no line;
+#   - a play of many names with as many forks as targets, while each target adds a fixed number of
+#     names of its own with torvane-hosts before, during and after it, loses no line;
 #   - a target without torvane-hosts says so; a refused address fails with the program's
 #     message;
 #   - lineinfile cannot write the same bind-mounted files without unsafe_writes.
@@ -53,6 +53,7 @@ chmod 755 "$scratch"
 started_pids=()
 cleanup() {
     local status=$?
+    step_done
     stop_started_processes
     rm -rf "$scratch"
     if [[ "$(machine_state)" != "$machine_before" ]]; then
@@ -161,7 +162,7 @@ file_states() {
     done
 }
 
-say "--- a first run changes every target"
+step "a first run changes every target"
 play first map.yml -e fleet_name=app.fleet.test -e fleet_address=10.20.0.5
 check "it succeeds (status $status)" test "$status" == 0
 check "  every target changed" every first changed 1
@@ -177,7 +178,7 @@ mirror_kept() {
 }
 check "  the earlier line kept its other name" mirror_kept
 
-say "--- a second run changes none"
+step "a second run changes none"
 states=$(file_states)
 play second map.yml -e fleet_name=app.fleet.test -e fleet_address=10.20.0.5
 check "it succeeds (status $status)" test "$status" == 0
@@ -185,7 +186,7 @@ check "  no target changed" every second changed 0
 check "  every file as it was: bytes, inode and modification time" \
     test "$(file_states)" == "$states"
 
-say "--- check mode and diff mode write nothing"
+step "check mode and diff mode write nothing"
 play checked map.yml --check --diff -e fleet_name=app.fleet.test -e fleet_address=10.20.0.6
 check "check mode succeeds (status $status)" test "$status" == 0
 check "  every target would change" every checked changed 1
@@ -207,7 +208,7 @@ check "check mode alone: every target would change, shows no diff" \
 check "  and no diff" every checked-only diff ""
 check "  every file as it was" test "$(file_states)" == "$states"
 
-say "--- a remap and a removal take effect"
+step "a remap and a removal take effect"
 play remap map.yml --diff -e fleet_name=app.fleet.test -e fleet_address=10.20.0.6
 check "the remap succeeds (status $status)" test "$status" == 0
 check "  every target changed" every remap changed 1
@@ -226,7 +227,7 @@ check "  no resolver knows the name" answers_everywhere app.fleet.test ""
 play removal-again map.yml -e fleet_state=absent -e fleet_name=app.fleet.test
 check "a second removal changes none" every removal-again changed 0
 
-say "--- a target whose hosts file cannot be written fails alone"
+step "a target whose hosts file cannot be written fails alone"
 readonly stuck=t$targets
 nsenter -t "${pid[$stuck]}" -m -r mount -o remount,bind,ro /etc/hosts ||
     give_up "$stuck: /etc/hosts read-only in its namespace"
@@ -254,21 +255,48 @@ check "  and their resolvers answer the address" the_others_answer
 nsenter -t "${pid[$stuck]}" -m -r mount -o remount,bind,rw /etc/hosts ||
     give_up "$stuck: /etc/hosts writable again"
 
-say "--- many names, forks as many as targets, local adds on every target meanwhile"
+step "many names, forks as many as targets, local adds on every target meanwhile"
+readonly play_names=24
 {
     echo "fleet_names:"
-    for k in $(seq 1 24); do echo "  - { name: n$k.fleet.test, address: 10.50.0.$k }"; done
+    for k in $(seq 1 "$play_names"); do echo "  - { name: n$k.fleet.test, address: 10.50.0.$k }"; done
 } >"$scratch/names.yml"
-# Each target adds names of its own with its torvane-hosts until the play has ended, and at
-# least 20; it counts them in its folder, so that the test sees them start before the play.
+# Each target adds names of its own with its torvane-hosts, a fixed number paced by the play: a
+# few before it starts, one each time the play has written three more of its names there, and a
+# few once it has ended. Every add appends, so the order of the file's lines shows which adds
+# went in while the play was writing. The pacing reads the file with bash alone: a process per
+# look would cost most where processes are slow.
+readonly adds_before=4 adds_during=6 adds_after=4
+readonly local_adds_total=$((adds_before + adds_during + adds_after))
+# How many of the play's lines FILE holds, in play_lines_seen.
+count_play_lines() {
+    local line
+    play_lines_seen=0
+    while IFS= read -r line; do
+        [[ "$line" == 10.50.0.* ]] && play_lines_seen=$((play_lines_seen + 1))
+    done <"$1"
+}
+# The play has written at least COUNT of its names in FILE, or it has ended.
+play_wrote_or_ended() {
+    [[ -e "$scratch/play-ended" ]] && return 0
+    count_play_lines "$1"
+    ((play_lines_seen >= $2))
+}
 local_adds() { # NAME
-    local name="$1" k=0
-    until [[ -e "$scratch/stop-local-adds" ]] && ((k >= 20)); do
+    local name="$1" k
+    for ((k = 0; k < local_adds_total; k++)); do
+        if ((k == adds_before)); then
+            echo "$k" >"$scratch/$name/local-adds-before"
+        fi
+        if ((k >= adds_before && k < adds_before + adds_during)); then
+            # A guard against a play that hangs, not a pace: the play's end also ends the wait.
+            poll_seconds=300 wait_for play_wrote_or_ended "$scratch/$name/hosts" \
+                $(((k - adds_before + 1) * 3)) || return 1
+        elif ((k == adds_before + adds_during)); then
+            poll_seconds=300 wait_for test -e "$scratch/play-ended" || return 1
+        fi
         nsenter -t "${pid[$name]}" -m -r /usr/local/bin/torvane-hosts \
-            add "local$k.$name.fleet.test" "10.60.$((k / 200)).$((k % 200 + 1))" >/dev/null ||
-            { echo failed >"$scratch/$name/local-adds"; return 1; }
-        k=$((k + 1))
-        echo "$k" >"$scratch/$name/local-adds"
+            add "local$k.$name.fleet.test" "10.60.0.$((k + 1))" >/dev/null || return 1
     done
 }
 local_pids=()
@@ -277,37 +305,62 @@ for name in "${names[@]}"; do
     local_pids+=("$!")
     started_pids+=("$!")
 done
-adds_running() {
+adds_before_done() {
     local name
-    for name in "${names[@]}"; do [[ -s "$scratch/$name/local-adds" ]] || return 1; done
+    for name in "${names[@]}"; do [[ -s "$scratch/$name/local-adds-before" ]] || return 1; done
 }
-check "the local adds run on every target before the play starts" wait_for adds_running
+adds_before_in() { poll_seconds=120 wait_for adds_before_done; }
+check "the first local adds are in on every target before the play starts" adds_before_in
 play many many.yml -f "$targets" -e "@$scratch/names.yml"
-touch "$scratch/stop-local-adds"
+touch "$scratch/play-ended"
 check "the play succeeds (status $status)" test "$status" == 0
 check "  every target changed" every many changed 1
 for pid_of_adds in "${local_pids[@]}"; do
-    check_ends_with_status_0 "$pid_of_adds" "the local adds of one target"
+    wait_seconds=60 check_ends_with_status_0 "$pid_of_adds" "the local adds of one target"
 done
+# One pass over each file: each play name on one line of its own, every local add once, no
+# other line of theirs, and some local adds between the play's first line and its last.
 no_line_lost() {
-    local name k count file
+    local name
     for name in "${names[@]}"; do
-        file="$scratch/$name/hosts"
-        for k in $(seq 1 24); do
-            [[ "$(grep -c "n$k\.fleet\.test" "$file")" == 1 ]] &&
-                grep -qx $'10.50.0.'"$k"$'\t'"n$k.fleet.test" "$file" ||
-                { say "    $name: n$k.fleet.test"; return 1; }
-        done
-        count=$(cat "$scratch/$name/local-adds")
-        [[ "$count" =~ ^[0-9]+$ ]] || { say "    $name: local adds $count"; return 1; }
-        for ((k = 0; k < count; k++)); do
-            grep -qx "10.60.$((k / 200)).$((k % 200 + 1))"$'\t'"local$k.$name.fleet.test" "$file" ||
-                { say "    $name: local$k"; return 1; }
-        done
-        [[ "$(grep -c "^10\.60\." "$file")" == "$count" ]] || { say "    $name: extra lines"; return 1; }
+        awk -v target="$name" -v play_names="$play_names" -v local_adds="$local_adds_total" '
+            {
+                for (i = 2; i <= NF; i++) if ($i ~ /^n[0-9]+\.fleet\.test$/) named[$i]++
+            }
+            /^10\.50\.0\.[0-9]+\t/ {
+                if (first_play == 0) first_play = NR
+                last_play = NR
+                play_line[$0]++
+            }
+            /^10\.60\./ {
+                local_count++
+                local_line[$0]++
+                local_at[local_count] = NR
+            }
+            END {
+                for (k = 1; k <= play_names; k++) {
+                    name = "n" k ".fleet.test"
+                    if (named[name] != 1 || play_line["10.50.0." k "\t" name] != 1) {
+                        print target ": " name " named " named[name] + 0 " times"; bad = 1
+                    }
+                }
+                for (k = 0; k < local_adds; k++) {
+                    line = "10.60.0." (k + 1) "\tlocal" k "." target ".fleet.test"
+                    if (local_line[line] != 1) { print target ": local" k " missing"; bad = 1 }
+                }
+                if (local_count != local_adds) {
+                    print target ": " local_count " local lines, not " local_adds; bad = 1
+                }
+                for (k = 1; k <= local_count; k++)
+                    if (local_at[k] > first_play && local_at[k] < last_play) during++
+                if (during == 0) { print target ": no local add among the play lines"; bad = 1 }
+                exit bad
+            }
+        ' "$scratch/$name/hosts" || return 1
     done
 }
-check "  no line is lost: each play name once, every local add" no_line_lost
+check "  no line is lost: each play name once, every local add, some of them during the play" \
+    no_line_lost
 resolvers_know_them() {
     local name k
     for name in "${names[@]}"; do
@@ -323,7 +376,7 @@ play many-again many.yml -f "$targets" -e "@$scratch/names.yml"
 check "the same play again changes none" every many-again changed 0
 check "  every file as it was" test "$(file_states)" == "$states"
 
-say "--- what a target cannot do"
+step "what a target cannot do"
 play missing map.yml -e targets=lone -e fleet_name=x.fleet.test -e fleet_address=10.0.0.1
 missing_said() {
     [[ "$(field missing msg)" == "bare"$'\t'"torvane-hosts is not installed on this host"*"install the Torvane package on it" ]]
@@ -334,7 +387,7 @@ check "a refused address fails on every target" every refused failed 1
 check "  with the program's message" every refused msg "填写IP不正确!"
 check "  and changes nothing" test "$(file_states)" == "$states"
 
-say "--- beside lineinfile"
+step "beside lineinfile"
 # The README's claim: lineinfile replaces the file by a rename, which a bind-mounted /etc/hosts
 # refuses, unless unsafe_writes is set; torvane_hosts wrote it all along.
 cat >"$scratch/lineinfile.yml" <<'PLAY'

@@ -40,11 +40,15 @@ program_path() {
     if ((windows)); then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
 }
 
-# read_bytes VAR FILE: the file's bytes into VAR, trailing line breaks included.
+# Each case runs the program once and looks at what it left with bash alone: a process a look
+# would make the table cost most where processes are slow.
+# read_bytes VAR FILE: the file's bytes into VAR, trailing line breaks included (none of the
+# files holds a NUL byte, where read stops); fails when the file cannot be read.
 read_bytes() {
     local -n into=$1
-    into=$(cat "$2"; printf .)
-    into=${into%.}
+    [[ -r "$2" ]] || return 1
+    IFS= read -r -d '' into <"$2"
+    return 0
 }
 
 # read_output VAR FILE: the program's output as UTF-8 with LF line ends into VAR; on Windows
@@ -102,7 +106,12 @@ file_is() {
     fi
 }
 entries_are() {
-    [[ "$(cd "$folder" && find . -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')" == "$1" ]]
+    local entries=() entry listed=""
+    shopt -s nullglob dotglob
+    entries=("$folder"/*)
+    shopt -u nullglob dotglob
+    for entry in "${entries[@]}"; do listed+="${entry##*/} "; done
+    [[ "$listed" == "$1" ]]
 }
 
 show() {
@@ -155,7 +164,7 @@ readonly local_only=$'127.0.0.1\tlocalhost\r\n'
 readonly mixed=$'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\tabc.test www.abc.test  # web\r\n10.0.0.2\tABC.Test\n# 10.0.0.3 abc.test\n10.0.0.4 mail.test abc.test\n'
 readonly removed=$'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\twww.abc.test  # web\r\n# 10.0.0.3 abc.test\n10.0.0.4 mail.test\n'
 
-say "--- add: the window's checks, messages and bytes"
+step "add: the window's checks, messages and bytes"
 expect "add appends the mapping line" "$local_only" 0 $'增加域名成功!\n' "" \
     "$local_only"$'10.0.0.1\tabc.test'"$eol" -- --file @hosts add abc.test 10.0.0.1
 expect "add writes the address in plain decimal" "$local_only" 0 $'增加域名成功!\n' "" \
@@ -180,7 +189,7 @@ expect "add: a domain outside ASCII" "$local_only" 2 "" $'填写域名不正确!
 expect "add: an invalid address" "$local_only" 2 "" $'填写IP不正确!\n' = \
     -- --file @hosts add abc.test 256.1.1.1
 
-say "--- add: the lines that glibc reads as IPv4, IPv6 addresses"
+step "add: the lines that glibc reads as IPv4, IPv6 addresses"
 # The earlier lines of the resolver's table: ::1 and an IPv4-mapped address answer a question
 # about IPv4 (as 127.0.0.1 and 192.0.2.7), so they lose the name; other IPv6 lines keep it,
 # and the add says so.
@@ -218,7 +227,7 @@ expect "add: neither IPv4 nor IPv6" "$local_only" 2 "" \
 expect "add: an invalid domain with an IPv6 address" "$local_only" 2 "" $'填写域名不正确!\n' = \
     -- --file @hosts add ab.test ::1
 
-say "--- the same add twice changes nothing"
+step "the same add twice changes nothing"
 readonly mapped=$'127.0.0.1\tlocalhost\r\n10.0.0.1\tabc.test www.abc.test\r\n'
 # identical NAME BEFORE ARGS...: the add writes nothing, says so, status 0, and the file keeps
 # its inode and modification time.
@@ -257,7 +266,7 @@ expect "not in effect where only a longer name is mapped" $'10.0.0.1 abc.test.x\
     $'增加域名成功!\n' "" $'10.0.0.1 abc.test.x\n10.0.0.1\tabc.test'"$eol" \
     -- --file @hosts add abc.test 10.0.0.1
 
-say "--- --check: what a change would do, nothing written"
+step "--check: what a change would do, nothing written"
 readonly stock_head="# Hosts file: it maps host names to IP addresses on this computer."
 expect "check add: status 3, the lines added as a unified diff" "$local_only" 3 \
     "*"$'\n@@ -1 +1,2 @@\n 127.0.0.1\tlocalhost\r\n+10.0.0.1\tabc.test'"$eol" "" = \
@@ -301,7 +310,7 @@ run_in_folder --file @hosts restore
 again "check restore after the restore: status 0" 0 \
     $'hosts 文件与初始化之前保存的内容相同，没有任何改动。\n' "" = -- --check --file @hosts restore
 
-say "--- --json"
+step "--json"
 expect "json list: line, address and names" \
     $'# top\r\n127.0.0.1\tlocalhost\r\n\n10.0.0.1 a.test\tb.test # c.test\n' 0 \
     '*,"status":0,"mappings":[{"line":2,"address":"127.0.0.1","names":["localhost"]},{"line":4,"address":"10.0.0.1","names":["a.test","b.test"]}]}'$'\n' \
@@ -351,7 +360,7 @@ expect "json add: the note" $'fe80::5 dev.test\n' 0 \
     "*指向 IPv6 地址 fe80::5 的行保持不变" $'fe80::5 dev.test\n10.0.0.5\tdev.test'"$eol" \
     -- --json --file @hosts add dev.test 10.0.0.5
 
-say "--- remove"
+step "remove"
 expect "remove takes the name out, every other byte kept" "$mixed" 0 $'删除域名成功!\n' "" \
     "$removed" -- --file @hosts remove abc.test
 expect "remove compares without regard to case" "$mixed" 0 $'删除域名成功!\n' "" "$removed" \
@@ -371,7 +380,7 @@ expect "remove: a domain with a comment sign" "$mixed" 2 "" $'填写域名不正
 expect "remove on a missing file fails and creates nothing" @missing 1 "" "*读取文件" @missing \
     -- --file @hosts remove abc.test
 
-say "--- list"
+step "list"
 expect "list prints the mapping lines" "$mixed" 0 \
     $'127.0.0.1\tlocalhost\n10.0.0.1\tabc.test www.abc.test\n10.0.0.2\tABC.Test\n10.0.0.4\tmail.test abc.test\n' \
     "" = -- --file @hosts list
@@ -386,7 +395,7 @@ expect "list of a file without mappings prints nothing" $'# only\r\n\r\n' 0 "" "
     -- --file @hosts list
 expect "list of a missing file fails" @missing 1 "" "*读取文件" @missing -- --file @hosts list
 
-say "--- reset and restore"
+step "reset and restore"
 # The stock text of the system: on Linux with the machine's own names where it has them.
 stock_layout() {
     if ((windows)); then
@@ -425,7 +434,7 @@ again "one generation: the next reset keeps what the first wrote" 0 $'初始化�
     "$stock" -- --file @hosts reset
 check "  the copy is the file before the second reset" kept_is "$stock"
 
-say "--- usage errors change nothing"
+step "usage errors change nothing"
 usage() { # NAME ARGS...
     local name="$1"
     shift
@@ -454,7 +463,7 @@ usage "--json twice" --json --file @hosts --json list
 usage "--check with list" --check --file @hosts list
 usage "--check after the command" --file @hosts reset --check
 
-say "--- help and version"
+step "help and version"
 help_printed() {
     [[ "$status" == 0 && -z "$err" && "$out" == "用法：torvane-hosts [--file 路径] [--check] [--json] add 域名 IP地址"* &&
         "$out" == *"退出状态："* ]]
@@ -469,7 +478,7 @@ run "$mixed" --version
 check "--version prints the version" version_printed || show
 
 if ((!windows)); then
-    say "--- standard output that cannot be written (/dev/full)"
+    step "standard output that cannot be written (/dev/full)"
     mkdir "$scratch/full"
     printf '%s' "$mixed" >"$scratch/full/hosts"
     "$program" --file "$scratch/full/hosts" list >/dev/full 2>"$scratch/full.err"
@@ -488,7 +497,7 @@ if ((!windows)); then
 fi
 
 if ((!windows)) && command -v patch >/dev/null; then
-    say "--- the dry run's diff is the change: patch makes of the file what the change makes"
+    step "the dry run's diff is the change: patch makes of the file what the change makes"
     # patched NAME BEFORE ARGS...: the diff of --check ARGS applied to a copy of BEFORE equals
     # the file after ARGS.
     patched() {
@@ -513,7 +522,7 @@ if ((!windows)) && command -v patch >/dev/null; then
 fi
 
 if ((windows)); then
-    say "--- Windows: a file that cannot be written, a console"
+    step "Windows: a file that cannot be written, a console"
     # Wine grants every program administrator rights, so the file is refused by its read-only
     # attribute; the status and the untouched file are what counts.
     read_only() { # NAME ARGS...

@@ -137,7 +137,7 @@ fresh_hosts
 as_user sh -c 'echo >>/etc/hosts'
 check "the test user cannot write /etc/hosts" test "$status" != 0
 
-say "--- the change goes to the writer through pkexec"
+step "the change goes to the writer through pkexec"
 # The command line's add asks the writer to write nothing where the mapping takes effect.
 handed "add" "6:ensure,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 "增加域名成功!" \
     add abc.test 10.0.0.1
@@ -163,7 +163,7 @@ printf 'kept\n' >/etc/hosts.torvane-before-reset
 handed "restore" "7:restore," "7:message,0:," 0 "已恢复初始化之前的 hosts 文件。" restore
 rm /etc/hosts.torvane-before-reset
 
-say "--- nothing to ask for"
+step "nothing to ask for"
 fresh_hosts
 as_user "$program" remove absent.test
 check "remove of a name that no line has answers without pkexec (status $status)" \
@@ -204,7 +204,7 @@ if [[ ! -e "$installed_writer" ]]; then
         test "$status" == 1 -a ! -e "$fake/args" -a "${err/root 权限/}" != "$err"
 fi
 
-say "--- pkexec or the writer fail"
+step "pkexec or the writer fail"
 # pkexec_says STATUS MESSAGE TEXT: the stand-in ends as pkexec does, with STATUS and MESSAGE on
 # its standard error; the program must say TEXT, status 1, and leave the file.
 pkexec_says() {
@@ -249,7 +249,7 @@ check "the writer's write error is reported (status $status)" \
     test "$status" == 1 -a "${err/写入文件“\/etc\/hosts”失败/}" != "$err"
 check "  the hosts file is unchanged" hosts_unchanged
 
-say "--- at a terminal"
+step "at a terminal"
 # Where an agent serves the session (a desktop's dialog; here the stand-in answers at once),
 # it asks, as for the window: polkit's text agent, which would take its place for this
 # process, does not start.

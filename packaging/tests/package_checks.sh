@@ -34,7 +34,7 @@ dpkg-deb -x "$deb" "$tmp/root" || { say "FAIL: dpkg-deb cannot unpack $deb"; exi
 say "checking $deb"
 
 # lintian warns about running as root, which the tests do; its verdict is its exit status.
-say "--- lintian"
+step "lintian"
 lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' |
     tee "$tmp/lintian.txt"
 check "lintian finds no error" test "${PIPESTATUS[0]}" -eq 0
@@ -43,15 +43,15 @@ for tag in binary-has-unneeded-section desktop-entry-lacks-keywords-entry; do
     check "lintian does not say $tag" not_in "$tmp/lintian.txt" "$tag"
 done
 
-say "--- desktop-file-validate"
+step "desktop-file-validate"
 check "the desktop entry is valid" \
     desktop-file-validate "$tmp/root/usr/share/applications/torvane.desktop"
 
-say "--- appstreamcli validate"
+step "appstreamcli validate"
 metainfo="$tmp/root/usr/share/metainfo/example.velquist.torvane.metainfo.xml"
 check "the AppStream metadata is valid" appstreamcli validate --no-net "$metainfo"
 
-say "--- the desktop entry and the AppStream metadata agree"
+step "the desktop entry and the AppStream metadata agree"
 desktop="$tmp/root/usr/share/applications/torvane.desktop"
 # desktop_list KEY: the entry's list KEY (Categories, Keywords[zh_CN], ...), one a line, sorted.
 desktop_list() {
@@ -73,7 +73,7 @@ done
 check "one main category, so the menu shows Torvane once" \
     test "$(grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' <<<"$categories")" -eq 1
 
-say "--- the manual page"
+step "the manual page"
 manual="$tmp/root/usr/share/man/man1/torvane.1.gz"
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" >"$tmp/manual.txt" \
     2>"$tmp/manual.err"
@@ -84,7 +84,7 @@ for part in 域名 IP地址 增加域名 初始化解析 使用帮助 关闭 站
     check "it documents $part" grep -qF "$part" "$tmp/manual.txt"
 done
 
-say "--- polkit action"
+step "polkit action"
 policy="$tmp/root/usr/share/polkit-1/actions/example.velquist.torvane.policy"
 check "the polkit action follows polkit's DTD" xmllint --noout --dtdvalid "$polkit_dtd" "$policy"
 action='//action[@id="example.velquist.torvane.write-hosts"]'
@@ -94,7 +94,7 @@ check "the action names the installed writer ($exec_path)" \
     test "$exec_path" = /usr/libexec/torvane/torvane-hosts-write
 check "the writer is where the action says" test -f "$tmp/root$exec_path"
 
-say "--- control fields"
+step "control fields"
 depends=$(dpkg-deb -f "$deb" Depends)
 say "Depends: $depends"
 for needed in pkexec polkitd libc6 libpcre2-16-0 libqt6widgets6; do
@@ -110,7 +110,7 @@ for recommended in qt6-translations-l10n qt6-wayland; do
 done
 check "the package is torvane" test "$(dpkg-deb -f "$deb" Package)" = torvane
 
-say "--- the programs, stripped as dh_strip does"
+step "the programs, stripped as dh_strip does"
 for program in usr/bin/torvane usr/libexec/torvane/torvane-hosts-write; do
     sections=$(readelf -SW "$tmp/root/$program" | awk '$1 ~ /^\[/ { print ($1 == "[" ? $3 : $2) }')
     check "$program has no .comment section" not_line "$sections" .comment
@@ -118,7 +118,7 @@ for program in usr/bin/torvane usr/libexec/torvane/torvane-hosts-write; do
     check "$program keeps its build ID" grep -qxF .note.gnu.build-id <<<"$sections"
 done
 
-say "--- files"
+step "files"
 # Mode, owner and path of every file, as dpkg will install them.
 listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
 expect_file() {

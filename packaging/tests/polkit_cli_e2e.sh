@@ -48,7 +48,7 @@ said() { [[ "$status" == "$1" && "$out" == "$2" && -z "$err" ]]; }
 polkit_set_up_system "$scratch" "$deb" 50-torvane-cli-e2e
 polkit_mount_fresh_hosts "$initial_hosts" "running the program"
 
-say "--- a rule allows the action"
+step "a rule allows the action"
 cli add polkit-cli.example.test 192.0.2.9
 check "add says so" said 0 "增加域名成功!"
 check "add appends the mapping line" polkit_hosts_is "$initial_hosts$added_line"
@@ -76,7 +76,7 @@ check "restore says so" said 0 "已恢复初始化之前的 hosts 文件。"
 check "restore puts the file back, byte for byte" \
     test "$(cat /etc/hosts; printf .)" == "$before_reset"
 
-say "--- a rule refuses the action"
+step "a rule refuses the action"
 polkit_install_rule 50-torvane-cli-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
 polkit_restart_polkitd || give_up "restarting polkitd"
 polkit_mount_fresh_hosts "$initial_hosts" "running the program"

@@ -350,7 +350,7 @@ polkit_e2e_inside() {
     check "its answer is a write-error" grep -q '^11:write-error,' "$POLKIT_SCRATCH/answer"
     check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
-    say "--- a rule allows the action"
+    step "a rule allows the action"
     polkit_install_rule 50-torvane-e2e "$(polkit_rule_for_test_user polkit.Result.YES)"
     polkit_restart_polkitd || give_up "restarting polkitd"
     fresh_hosts
@@ -359,7 +359,7 @@ polkit_e2e_inside() {
     check "the answer is the add's success message" test "$answer" = "$added_answer"
     check "the hosts file holds the mapping line" polkit_hosts_is "$initial_hosts$added_line"
 
-    say "--- a rule refuses the action"
+    step "a rule refuses the action"
     polkit_install_rule 50-torvane-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
     polkit_restart_polkitd || give_up "restarting polkitd"
     fresh_hosts
@@ -368,7 +368,7 @@ polkit_e2e_inside() {
     check "the writer did not answer" test -z "$answer"
     check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
-    say "--- no rule: the action's own defaults, and no authentication agent"
+    step "no rule: the action's own defaults, and no authentication agent"
     polkit_remove_rule 50-torvane-e2e
     polkit_restart_polkitd || give_up "restarting polkitd"
     fresh_hosts

@@ -61,24 +61,24 @@ pkexec_says() {
         test "$status" -eq 127 -a -n "$(grep -F -e "$1" "$scratch/said")"
 }
 
-say "--- a rule allows the action"
+step "a rule allows the action"
 polkit_install_rule 50-torvane-outcome "$(polkit_rule_for_test_user polkit.Result.YES)"
 polkit_restart_polkitd || give_up "restarting polkitd"
 run_function allowedAddIsWritten
 
-say "--- a rule refuses the action"
+step "a rule refuses the action"
 polkit_install_rule 50-torvane-outcome "$(polkit_rule_for_test_user polkit.Result.NO)"
 polkit_restart_polkitd || give_up "restarting polkitd"
 pkexec_says "Not authorized"
 run_function refusedAddSaysRefused
 
-say "--- no rule and no authentication agent"
+step "no rule and no authentication agent"
 polkit_remove_rule 50-torvane-outcome
 polkit_restart_polkitd || give_up "restarting polkitd"
 pkexec_says "Error creating textual authentication agent"
 run_function noAgentSaysNoDialogCouldShow
 
-say "--- no system bus, so no polkitd"
+step "no system bus, so no polkitd"
 polkit_stop_all
 rm -f /run/dbus/system_bus_socket
 pkexec_says "Error getting authority"

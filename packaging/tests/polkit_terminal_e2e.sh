@@ -104,7 +104,7 @@ readonly cases=(
 
 for row in "${cases[@]}"; do
     IFS='|' read -r name before account answer ends says file_check arguments <<<"$row"
-    say "--- $name"
+    step "$name"
     case "$before" in
         initial) polkit_mount_fresh_hosts "$initial_hosts" "running the program" ;;
         added) polkit_mount_fresh_hosts "$initial_hosts$added_line" "running the program" ;;
@@ -123,7 +123,7 @@ for row in "${cases[@]}"; do
     check "nothing that it started is left running" reported "left="
 done
 
-say "--- no terminal and no agent"
+step "no terminal and no agent"
 polkit_mount_fresh_hosts "$initial_hosts" "running the program"
 polkit_run_as_user /usr/bin/torvane-hosts add tty.example.test 192.0.2.44 \
     >"$scratch/out" 2>"$scratch/err"

@@ -169,7 +169,7 @@ click_add_for_box() {
 }
 
 # --- 1. A rule allows the action: the add is written by the writer through pkexec ------------
-say "--- a rule allows the action"
+step "a rule allows the action"
 type_mapping "$map_domain" "$map_address"
 click_add_for_box
 check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
@@ -188,7 +188,7 @@ if [[ -n "$box" ]]; then
 fi
 
 # --- 2. A rule refuses the action: the error box, nothing written ----------------------------
-say "--- a rule refuses the action"
+step "a rule refuses the action"
 polkit_install_rule 50-torvane-window-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
 polkit_restart_polkitd || give_up "restarting polkitd"
 # The fields still hold the mapping.
@@ -204,7 +204,7 @@ fi
 check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- 3. No rule and no authentication agent: no password dialog could show -------------------
-say "--- no rule, no authentication agent"
+step "no rule, no authentication agent"
 polkit_remove_rule 50-torvane-window-e2e
 polkit_restart_polkitd || give_up "restarting polkitd"
 timeout 5 xdotool windowactivate --sync "$window"
@@ -228,7 +228,7 @@ click_command3
 check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
 
 # --- An English session: Qt's own English ----------------------------------------------------
-say "--- an English session"
+step "an English session"
 start_window en_US.UTF-8 "$scratch/torvane-en.log"
 window=$(find_visible_window '^Torvane$')
 [[ -n "$window" ]] || give_up "a visible window titled 'Torvane' appears"

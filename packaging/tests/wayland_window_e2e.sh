@@ -203,7 +203,7 @@ type_mapping() {
 size_is() { [[ "$(weston_view_size "$(weston_view_of Torvane "$app_pid")")" == "$1" ]]; }
 
 # --- It cannot be resized ------------------------------------------------------------------------
-say "--- resizing"
+step "resizing"
 # weston's own resize: its modifier (Ctrl here) and the right button, pressed in the bottom
 # right third of a window (VIEW, as weston_toplevel_views prints it), then dragged down and
 # right. weston takes the pointer from the window for the resize, and its leaving shows that the
@@ -279,7 +279,7 @@ client_x=$((view_x + frame_left))
 client_y=$((view_y + frame_top))
 
 # --- An add, written through pkexec ----------------------------------------------------------
-say "--- an add"
+step "an add"
 type_mapping "$map_domain" "$map_address"
 click_command2
 box_shown() { weston_toplevel_views Velquist | grep -q "^$app_pid "; }
@@ -291,7 +291,7 @@ weston_key Return || give_up "weston hands the box the Return key (see protocol.
 check "Return dismisses the box" wait_for eval '! box_shown'
 
 # --- The links -----------------------------------------------------------------------------------
-say "--- the links"
+step "the links"
 recorded() { grep -qxF "$1" "$record"; }
 click_label2
 check "clicking 站长常用工具 hands $site_url to the desktop" wait_for recorded "$site_url"
@@ -304,7 +304,7 @@ click_command3
 check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
 
 # --- A Wayland session with an X server as well: X11 first --------------------------------------
-say "--- a Wayland session with XWayland"
+step "a Wayland session with XWayland"
 polkit_run_as_user HOME="$user_home" XDG_RUNTIME_DIR="$user_runtime" WAYLAND_DISPLAY="$socket" \
     XDG_SESSION_TYPE=wayland DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" LANG=zh_CN.UTF-8 \
     /usr/bin/torvane >"$scratch/torvane-x11.log" 2>&1 &

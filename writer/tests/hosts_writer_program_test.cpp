@@ -128,6 +128,9 @@ class WriterProgramTest : public ::testing::Test {
         if (mounted_) {
             ::umount2("/etc/hosts", MNT_DETACH);
         }
+        if (inMemory_) {
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        }
         // What a reset kept, in the overlay, is no later test's.
         if (ScratchEtc::Failure().empty()) {
             ::unlink("/etc/hosts.torvane-before-reset");
@@ -143,6 +146,13 @@ class WriterProgramTest : public ::testing::Test {
     }
 
     std::string File(const char* name) const { return dir_ + "/" + name; }
+
+    // The test's folder in memory, for a test of sizes rather than of the disk: the sync of
+    // tens of MiB on a disk that other work keeps busy can take minutes.
+    void KeepFilesInMemory() {
+        ASSERT_EQ(::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "mode=700"), 0) << Errno("tmpfs");
+        inMemory_ = true;
+    }
 
     // Puts a file with these bytes over /etc/hosts, and the same bytes in the file that the
     // core writes in-process to tell what the writer should have written.
@@ -236,6 +246,7 @@ class WriterProgramTest : public ::testing::Test {
 
     std::string dir_;
     bool mounted_ = false;
+    bool inMemory_ = false;
 };
 
 // The answer of a run, or a failure that shows the raw output.
@@ -321,6 +332,7 @@ TEST_F(WriterProgramTest, EndlessInputIsRefusedAfterTheLimit) {
 
 // A well-formed reset one byte over the limit is refused; at the limit it is written.
 TEST_F(WriterProgramTest, SizeLimitIsExact) {
+    ASSERT_NO_FATAL_FAILURE(KeepFilesInMemory());
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
     const std::size_t framing = std::string("5:reset,:,").size() + 8;  // an 8-digit length
     const std::string over =

@@ -8,6 +8,11 @@ Usage: atspi_client.py COMMAND PID [ARG...]
   window PID                    prints the role and name of the process's first window.
   focused PID                   prints role, spoken name, description and own name of the
                                 focused object.
+  wait-focused PID ROLE NAME SECONDS
+                                waits until the focused object has ROLE and the spoken name
+                                NAME, looking ten times a second in this one process; prints
+                                the role and spoken name of what had the focus last, and fails
+                                when it was not that within SECONDS.
   labels PID NAME               prints the names of the labels of the focusable object whose
                                 spoken name is NAME.
   locale PID                    prints the application's locale (LC_MESSAGES) and the focused
@@ -261,6 +266,23 @@ def focused(pid):
     fail("no object has the focus")
 
 
+def wait_focused(pid, role, name, seconds):
+    deadline = time.monotonic() + seconds
+    seen = "nothing"
+    while True:
+        node = next((node for node in walk(require_application(pid))
+                     if "focused" in states(node)), None)
+        if node is not None:
+            seen = f"{role_name(node)}\t{spoken_name(node)}"
+            if seen == f"{role}\t{name}":
+                print(seen)
+                return
+        if time.monotonic() >= deadline:
+            print(seen)
+            sys.exit(1)
+        time.sleep(0.1)
+
+
 def act_and_await_alert(pid, role, name, action, seconds):
     target = find(pid, role, name)
     alerts = []
@@ -317,6 +339,8 @@ def main(argv):
         node = focused(pid)
         print(f"{role_name(node)}\t{spoken_name(node)}\t{node.get_description()}\t"
               f"{node.get_name()}")
+    elif command == "wait-focused":
+        wait_focused(pid, args[0], args[1], float(args[2]))
     elif command == "locale":
         print("\t".join(locale_of(pid, focused(pid))))
     elif command == "attributes":

@@ -109,16 +109,18 @@ stops=(
     "push button${tab}使用帮助"
     "text${tab}域名"
 )
-focused_is() { [[ "$(atspi focused | cut -f 1,2)" == "$1" ]]; }
+# One client waits for the focus and says where it is: a client a look would cost most where
+# processes are slow. What it saw last is in focus_seen.
+focus_reaches() { focus_seen=$(atspi wait-focused "${1%%"$tab"*}" "${1#*"$tab"}" "$wait_seconds"); }
 for i in "${!stops[@]}"; do
     ((i > 0)) && xdotool key --clearmodifiers Tab
-    wait_for focused_is "${stops[$i]}"
-    check "stop $i of Tab is '${stops[$i]/$tab/ }' (got '$(atspi focused | cut -f 1,2 | tr '\t' ' ')')" \
-        focused_is "${stops[$i]}"
+    focus_reaches "${stops[$i]}"
+    check "stop $i of Tab is '${stops[$i]/$tab/ }' (got '${focus_seen/$tab/ }')" \
+        test "$focus_seen" == "${stops[$i]}"
 done
 
 xdotool key --clearmodifiers Tab Tab Tab Tab Tab
-wait_for focused_is "text${tab}${unseen_name}"
+focus_reaches "text${tab}${unseen_name}"
 description="$(atspi focused | cut -f 3)"
 check "the unseen field says that 初始化解析 writes it into the hosts file ('$description')" \
     grep -q '初始化解析.*hosts' <<<"$description"
@@ -129,7 +131,7 @@ check "the domain field is labelled by its caption, named '域名'" test "$(atsp
 check "the address field is labelled by its caption, named 'IP地址'" \
     test "$(atspi labels IP地址)" == IP地址
 xdotool key --clearmodifiers Tab Tab
-wait_for focused_is "text${tab}域名"
+focus_reaches "text${tab}域名"
 own_name="$(atspi focused | cut -f 4)"
 check "the domain field has no name of its own (got '$own_name')" test -z "$own_name"
 # The window's words are Chinese in any session: the program's locale says so (AT-SPI's
@@ -151,7 +153,7 @@ check "pressing the link runs xdg-open with $expected_site_url (got '$(cat "$rec
 # Typed as a user does, into the fields that Tab reaches; the button pressed through its action.
 xdotool type --delay 30 abc.test
 xdotool key --clearmodifiers Tab
-wait_for focused_is "text${tab}IP地址"
+focus_reaches "text${tab}IP地址"
 xdotool type --delay 30 127.0.0.1
 alert="$(atspi act-and-await-alert "push button" 增加域名 Press "$wait_seconds")"
 alert_says() { [[ "$(head -n 1 <<<"$alert")" == Velquist ]] && grep -qxF "$1" <<<"$alert"; }
@@ -196,9 +198,9 @@ if window_answers; then
         [[ "${stops[$i]}" == "$from" ]] && to="${stops[$((i + 1))]}" && break
     done
     xdotool key --clearmodifiers Tab
-    wait_for focused_is "$to"
-    check "Tab still moves the focus on, from '${from/$tab/ }' to '${to/$tab/ }' (got '$(atspi focused | cut -f 1,2 | tr '\t' ' ')')" \
-        focused_is "$to"
+    focus_reaches "$to"
+    check "Tab still moves the focus on, from '${from/$tab/ }' to '${to/$tab/ }' (got '${focus_seen/$tab/ }')" \
+        test "$focus_seen" == "$to"
 fi
 
 ((failures == 0))

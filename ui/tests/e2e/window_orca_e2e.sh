@@ -108,13 +108,29 @@ export SPEECHD_ADDRESS="unix_socket:$tmp/runtime/speechd.sock"
 mark=0
 language=en-us
 said_lines() { tail -n "+$((mark + 1))" "$speech"; }
-said() { said_lines | cut -f 2- | grep -qxF "$1"; }
+# The waits below look at what was said many times a second: they read it with bash alone, as a
+# process a look would cost most where processes are slow.
+said() {
+    local line utterances
+    mapfile -t -s "$mark" utterances <"$speech"
+    for line in "${utterances[@]}"; do
+        [[ "${line#*$'\t'}" == "$1" ]] && return 0
+    done
+    return 1
+}
+count_utterances() {
+    local utterances
+    mapfile -t utterances <"$speech"
+    utterance_count=${#utterances[@]}
+}
 # Waits until Orca has said nothing for a second (it echoes each key typed), 10 s at most.
 settle() {
     local lines=-1 deadline=$((SECONDS + wait_seconds))
-    while ((SECONDS < deadline)) && [[ "$lines" != "$(wc -l <"$speech")" ]]; do
-        lines="$(wc -l <"$speech")"
+    count_utterances
+    while ((SECONDS < deadline)) && ((lines != utterance_count)); do
+        lines=$utterance_count
         sleep 1
+        count_utterances
     done
 }
 type_text() {
