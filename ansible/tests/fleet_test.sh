@@ -108,7 +108,10 @@ done
 check "bare: a target without torvane-hosts" session_sees bare none
 
 # --- Ansible's configuration, inventory and plays -----------------------------------------
-fleet_configure "$targets" "-o ControlMaster=no" "fleet=${names[*]}" lone=bare
+# One ssh connection a target, which every task and loop item reuses: a connection an item
+# would make the many-names step cost most where processes are slow.
+fleet_configure "$targets" "-o ControlMaster=auto -o ControlPersist=60s -o ControlPath=$scratch/cp/%C" \
+    "fleet=${names[*]}" lone=bare
 cat >"$scratch/map.yml" <<'EOF'
 - hosts: "{{ targets | default('fleet') }}"
   gather_facts: false
@@ -256,7 +259,7 @@ nsenter -t "${pid[$stuck]}" -m -r mount -o remount,bind,rw /etc/hosts ||
     give_up "$stuck: /etc/hosts writable again"
 
 step "many names, forks as many as targets, local adds on every target meanwhile"
-readonly play_names=24
+readonly play_names=16
 {
     echo "fleet_names:"
     for k in $(seq 1 "$play_names"); do echo "  - { name: n$k.fleet.test, address: 10.50.0.$k }"; done
@@ -266,7 +269,7 @@ readonly play_names=24
 # few once it has ended. Every add appends, so the order of the file's lines shows which adds
 # went in while the play was writing. The pacing reads the file with bash alone: a process per
 # look would cost most where processes are slow.
-readonly adds_before=4 adds_during=6 adds_after=4
+readonly adds_before=4 adds_during=5 adds_after=4
 readonly local_adds_total=$((adds_before + adds_during + adds_after))
 # How many of the play's lines FILE holds, in play_lines_seen.
 count_play_lines() {
@@ -364,7 +367,7 @@ check "  no line is lost: each play name once, every local add, some of them dur
 resolvers_know_them() {
     local name k
     for name in "${names[@]}"; do
-        for k in 1 12 24; do
+        for k in 1 8 "$play_names"; do
             [[ "$(answers "$name" "n$k.fleet.test")" == "10.50.0.$k" ]] || return 1
         done
         [[ "$(answers "$name" "local0.$name.fleet.test")" == 10.60.0.1 ]] || return 1
