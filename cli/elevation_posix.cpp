@@ -37,7 +37,8 @@ bool NoAgentServed(const PkexecRun& run) {
 // Only the system's hosts file has a privileged writer; the window asks the same way.
 ElevatedOutcome WriteWithRights(const WriterRequest& request, std::u16string_view hostsPath,
                                 const WriteError& error) {
-    const ElevatedOutcome withoutWriter{ElevatedOutcome::Kind::Error, error.Message()};
+    const ElevatedOutcome withoutWriter{
+        ElevatedOutcome::Kind::Error, error.Message(), {}, error.Code()};
     if (hostsPath != HostsFilePath) {
         return withoutWriter;
     }

@@ -7,7 +7,9 @@ namespace torvane {
 ElevatedOutcome WriteWithRights(const WriterRequest& /*request*/, std::u16string_view /*hostsPath*/,
                                 const WriteError& error) {
     return {ElevatedOutcome::Kind::Error,
-            error.Message() + u"请在以管理员身份运行的命令提示符或 PowerShell 中重新执行此命令。"};
+            error.Message() + u"请在以管理员身份运行的命令提示符或 PowerShell 中重新执行此命令。",
+            {},
+            error.Code()};
 }
 
 }  // namespace torvane

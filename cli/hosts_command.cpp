@@ -35,41 +35,52 @@ enum class Outcome { Changed, Unchanged, Refused, Failed };
 // where it is known.
 struct ChangeReport {
     Outcome outcome = Outcome::Failed;
+    OutcomeCode code = OutcomeCode::Failed;
     std::u16string message;
     std::optional<ChangePreview> contents;
     std::u16string note{};  // an add's, on lines that keep the domain for the other family
 };
 
-ChangeReport FailedWith(std::u16string message) {
-    return {Outcome::Failed, std::move(message), std::nullopt};
+ChangeReport FailedWith(OutcomeCode code, std::u16string message) {
+    return {Outcome::Failed, code, std::move(message), std::nullopt};
 }
 
-// The outcome of a change from what the core, or the privileged writer running it, said: the
-// add's and the remove's refusals are input errors, their messages that nothing needed
-// changing mean no change; a reset and a restore give none and say nothing.
-ChangeReport ReportOf(const Invocation& invocation, const AddOutcome& said) {
-    const auto& operands = invocation.operands;
-    std::u16string message = said.message;
-    switch (invocation.command) {
-        case Command::Add: {
-            const Outcome outcome = message == MappingAddedMessage ? Outcome::Changed
-                                    : message == MappingInEffectMessage(operands[0], operands[1])
-                                        ? Outcome::Unchanged
-                                        : Outcome::Refused;
-            return {outcome, std::move(message), std::nullopt,
-                    outcome == Outcome::Refused ? std::u16string() : said.note};
-        }
-        case Command::Remove:
-            if (message == DomainEmptyMessage || message == DomainInvalidMessage) {
-                return {Outcome::Refused, std::move(message), std::nullopt};
-            }
-            return {message == MappingRemovedMessage ? Outcome::Changed : Outcome::Unchanged,
-                    std::move(message), std::nullopt};
-        case Command::Reset:
-            return {Outcome::Changed, std::u16string(ResetDoneMessage), std::nullopt};
+// What a code means for the command line's status: a change, none needed, or refused input.
+Outcome OutcomeOf(OutcomeCode code) {
+    switch (code) {
+        case OutcomeCode::Added:
+        case OutcomeCode::Removed:
+        case OutcomeCode::Reset:
+        case OutcomeCode::Restored:
+            return Outcome::Changed;
+        case OutcomeCode::InEffect:
+        case OutcomeCode::NotPresent:
+        case OutcomeCode::AlreadyStock:
+        case OutcomeCode::AlreadyRestored:
+        case OutcomeCode::Listed:
+            return Outcome::Unchanged;
+        case OutcomeCode::EmptyDomain:
+        case OutcomeCode::EmptyAddress:
+        case OutcomeCode::RefusedDomain:
+        case OutcomeCode::RefusedAddress:
+            return Outcome::Refused;
         default:
-            return {Outcome::Changed, std::u16string(RestoreDoneMessage), std::nullopt};
+            return Outcome::Failed;
     }
+}
+
+// The report of a change from its outcome as the core, or the privileged writer running it,
+// gave it: decided by its code alone. A reset and a restore give no message of their own.
+ChangeReport ReportOf(const ChangeOutcome& said) {
+    const Outcome outcome = OutcomeOf(said.code);
+    std::u16string message = said.message;
+    if (said.code == OutcomeCode::Reset) {
+        message = ResetDoneMessage;
+    } else if (said.code == OutcomeCode::Restored) {
+        message = RestoreDoneMessage;
+    }
+    return {outcome, said.code, std::move(message), std::nullopt,
+            outcome == Outcome::Refused ? std::u16string() : said.note};
 }
 
 // Runs the body; a failure of the core, or any other (such as running out of memory), is the
@@ -78,9 +89,9 @@ ChangeReport Guarded(const std::function<ChangeReport()>& body) {
     try {
         return body();
     } catch (const Error& error) {
-        return FailedWith(error.Message());
+        return FailedWith(error.Code(), error.Message());
     } catch (const std::exception& error) {
-        return FailedWith(FromUtf8(error.what()));
+        return FailedWith(OutcomeCode::Failed, FromUtf8(error.what()));
     }
 }
 
@@ -105,15 +116,17 @@ ChangeReport Preview(const Invocation& invocation) {
                 preview = PreviewRestore(path);
                 break;
         }
-        ChangeReport report = ReportOf(invocation, {preview.message, preview.note});
+        ChangeReport report = ReportOf({preview.code, preview.message, preview.note});
         if (report.outcome == Outcome::Refused) {
             return report;
         }
         if (preview.before == preview.after) {
             report.outcome = Outcome::Unchanged;
             if (invocation.command == Command::Reset) {
+                report.code = OutcomeCode::AlreadyStock;
                 report.message = ResetNothingMessage;
             } else if (invocation.command == Command::Restore) {
+                report.code = OutcomeCode::AlreadyRestored;
                 report.message = RestoreNothingMessage;
             }
         } else {
@@ -127,19 +140,19 @@ ChangeReport Preview(const Invocation& invocation) {
 
 // Makes a change; where it fails for lack of rights, the request goes to elevation.h.
 ChangeReport Change(const Invocation& invocation, const WriterRequest& request,
-                    const std::function<AddOutcome()>& change) {
+                    const std::function<ChangeOutcome()>& change) {
     return Guarded([&] {
         try {
-            return ReportOf(invocation, change());
+            return ReportOf(change());
         } catch (const WriteError& error) {
             if (!error.NeedsAdminRights()) {
                 throw;
             }
             const ElevatedOutcome outcome = WriteWithRights(request, invocation.hostsPath, error);
             if (outcome.kind == ElevatedOutcome::Kind::Error) {
-                return FailedWith(outcome.text);
+                return FailedWith(outcome.code, outcome.text);
             }
-            return ReportOf(invocation, {outcome.text, outcome.note});
+            return ReportOf({outcome.code, outcome.text, outcome.note});
         }
     });
 }
@@ -155,18 +168,17 @@ ChangeReport MakeChange(const Invocation& invocation) {
                                                           AddMode::UnlessInEffect);
                           });
         case Command::Remove:
-            return Change(invocation, RemoveRequest{ToUtf8(operands[0])}, [&] {
-                return AddOutcome{RemoveMapping(operands[0], path), {}};
-            });
+            return Change(invocation, RemoveRequest{ToUtf8(operands[0])},
+                          [&] { return RemoveMapping(operands[0], path); });
         case Command::Reset:
             return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
                 ResetHostsFile(StockHostsText(), path);
-                return AddOutcome();
+                return ChangeOutcome{OutcomeCode::Reset, {}};
             });
         default:
             return Change(invocation, RestoreRequest{}, [&] {
                 RestoreHostsFile(path);
-                return AddOutcome();
+                return ChangeOutcome{OutcomeCode::Restored, {}};
             });
     }
 }
@@ -198,6 +210,10 @@ std::u16string_view CommandName(Command command) {
     }
 }
 
+std::u16string Ascii(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
 std::string JsonLines(const std::vector<DiffLine>& lines) {
     std::vector<std::string> values;
     values.reserve(lines.size());
@@ -216,6 +232,7 @@ std::u16string JsonReport(const Invocation& invocation, const ChangeReport& repo
         {"check", JsonBool(invocation.check)},
         {"changed", JsonBool(report.outcome == Outcome::Changed)},
         {"status", JsonNumber(static_cast<std::size_t>(status))},
+        {"code", JsonString(Ascii(CodeName(report.code)))},
         {"message", JsonString(report.message)},
         {"note", JsonString(report.note)},
         {"before", JsonLines(diff.removed)},
@@ -284,6 +301,7 @@ CommandResult List(const Invocation& invocation) {
         }
         const std::string json = JsonObject({{"file", JsonString(path)},
                                              {"status", JsonNumber(Failed)},
+                                             {"code", JsonString(Ascii(CodeName(error.Code())))},
                                              {"message", JsonString(error.Message())},
                                              {"mappings", "[]"}});
         return {Failed, FromUtf8(json) + u"\n", message, true};
@@ -303,6 +321,7 @@ CommandResult List(const Invocation& invocation) {
     }
     const std::string json = JsonObject({{"file", JsonString(path)},
                                          {"status", JsonNumber(Done)},
+                                         {"code", JsonString(Ascii(CodeName(OutcomeCode::Listed)))},
                                          {"mappings", JsonArray(mappings)}});
     return {Done, FromUtf8(json) + u"\n", {}, true};
 }

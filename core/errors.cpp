@@ -5,8 +5,8 @@
 
 namespace torvane {
 
-Error::Error(std::u16string message)
-    : std::runtime_error(ToUtf8(message)), message_(std::move(message)) {}
+Error::Error(std::u16string message, OutcomeCode code)
+    : std::runtime_error(ToUtf8(message)), message_(std::move(message)), code_(code) {}
 
 bool WriteError::NeedsAdminRights() const {
     return IsAccessDenied(reason_) && !RunsWithAdminRights();

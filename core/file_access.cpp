@@ -83,13 +83,14 @@ void ThrowReadError(std::u16string_view path, std::error_code reason) {
     throw ReadError(std::move(message), reason);
 }
 
-void ThrowRefusal(std::u16string_view path, std::u16string_view why, std::error_code reason) {
+void ThrowRefusal(std::u16string_view path, std::u16string_view why, std::error_code reason,
+                  OutcomeCode code) {
     std::u16string message = u"写入文件“";
     message += path;
     message += u"”失败：";
     message += why;
     message += u"。";
-    throw WriteError(std::move(message), reason);
+    throw WriteError(std::move(message), reason, code);
 }
 
 void RefuseOverOlderCopy(std::u16string_view path, std::u16string_view kept,

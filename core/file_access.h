@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "outcome_code.h"
+
 namespace torvane {
 
 enum class FileStep { Open, Lock, Write, Close };
@@ -22,7 +24,7 @@ enum class FileStep { Open, Lock, Write, Close };
 
 // Throws WriteError for a file that the program will not write, saying why in `why`.
 [[noreturn]] void ThrowRefusal(std::u16string_view path, std::u16string_view why,
-                               std::error_code reason);
+                               std::error_code reason, OutcomeCode code = OutcomeCode::WriteFailed);
 
 // Throws WriteError for a reset that cannot leave the copy of an older reset behind without a
 // copy of its own (`kept` names it): a restore would take that copy for this reset's.

@@ -198,19 +198,25 @@ std::u16string OtherFamilyNote(std::u16string_view domain, const ResolverAnswers
     return note;
 }
 
+// A refused input: its code and its message.
+struct Refusal {
+    OutcomeCode code;
+    std::u16string message;
+};
+
 // The checks that the window's add and the command line's share, in the window's order, up
-// to the address's own: the message of the first that fails.
-std::optional<std::u16string> RefusedBeforeTheAddress(std::u16string_view domain,
-                                                      std::u16string_view address) {
+// to the address's own: the first that fails.
+std::optional<Refusal> RefusedBeforeTheAddress(std::u16string_view domain,
+                                               std::u16string_view address) {
     // Both emptiness checks come before both pattern checks.
     if (domain.empty()) {
-        return std::u16string(DomainEmptyMessage);
+        return Refusal{OutcomeCode::EmptyDomain, std::u16string(DomainEmptyMessage)};
     }
     if (address.empty()) {
-        return std::u16string(AddressEmptyMessage);
+        return Refusal{OutcomeCode::EmptyAddress, std::u16string(AddressEmptyMessage)};
     }
     if (!TestPattern(DomainPattern, domain)) {
-        return std::u16string(DomainInvalidMessage);
+        return Refusal{OutcomeCode::RefusedDomain, std::u16string(DomainInvalidMessage)};
     }
     return std::nullopt;
 }
@@ -218,15 +224,15 @@ std::optional<std::u16string> RefusedBeforeTheAddress(std::u16string_view domain
 // The command line's checks of the domain and the address as typed, and the address as the
 // add writes it.
 struct CheckedAdd {
-    std::u16string refusal;  // the first failing check's message, or empty
+    std::optional<Refusal> refusal;  // the first failing check
     std::u16string written;
     ResolverAnswers answers;
 };
 
 CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view address) {
     CheckedAdd add;
-    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
-        add.refusal = std::move(*refused);
+    if (std::optional<Refusal> refused = RefusedBeforeTheAddress(domain, address)) {
+        add.refusal = std::move(refused);
     } else if (TestPattern(AddressPattern, address)) {
         add.written = PlainDecimalAddress(address);
         add.answers = {ParseIpv4Address(ToUtf8(add.written)), std::nullopt};
@@ -234,7 +240,7 @@ CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view a
         const std::optional<std::string> ascii = AsciiOf(address);
         const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
         if (!ipv6) {
-            add.refusal = RefusedAddressMessage(address);
+            add.refusal = Refusal{OutcomeCode::RefusedAddress, RefusedAddressMessage(address)};
         } else {
             const std::string canonical = Ipv6Text(*ipv6);
             add.written = Ascii(canonical);
@@ -244,17 +250,17 @@ CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view a
     return add;
 }
 
-// The remove's checks: the first failing check's message, or nothing.
-std::optional<std::u16string> RemoveRefusal(std::u16string_view domain) {
+// The remove's checks: the first that fails, or nothing.
+std::optional<Refusal> RemoveRefusal(std::u16string_view domain) {
     if (domain.empty()) {
-        return std::u16string(DomainEmptyMessage);
+        return Refusal{OutcomeCode::EmptyDomain, std::u16string(DomainEmptyMessage)};
     }
     // A separator, a line break or a comment sign ends a name on a line, so no line names a
     // domain that holds one; nor one that the file's code page cannot spell.
     constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
     if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
         FromSystemCodePage(ToSystemCodePage(domain)) != domain) {
-        return std::u16string(DomainInvalidMessage);
+        return Refusal{OutcomeCode::RefusedDomain, std::u16string(DomainInvalidMessage)};
     }
     return std::nullopt;
 }
@@ -276,15 +282,15 @@ Error NothingKept(std::u16string_view hostsPath) {
     std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
     message += KeptCopyPath(hostsPath);
     message += u"”，hosts 文件没有任何改动。";
-    return Error(std::move(message));
+    return Error(std::move(message), OutcomeCode::NothingKept);
 }
 
 }  // namespace
 
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
                           std::u16string_view hostsPath) {
-    if (std::optional<std::u16string> refused = RefusedBeforeTheAddress(domain, address)) {
-        return std::move(*refused);
+    if (std::optional<Refusal> refused = RefusedBeforeTheAddress(domain, address)) {
+        return std::move(refused->message);
     }
     if (!TestPattern(AddressPattern, address)) {
         return std::u16string(AddressInvalidMessage);
@@ -295,16 +301,18 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
     return std::u16string(MappingAddedMessage);
 }
 
-AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
-                                std::u16string_view hostsPath, AddMode mode) {
+ChangeOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
+                                   std::u16string_view hostsPath, AddMode mode) {
     const CheckedAdd add = CheckCommandLineAdd(domain, address);
-    if (!add.refusal.empty()) {
-        return {add.refusal, {}};
+    if (add.refusal) {
+        return {add.refusal->code, add.refusal->message};
     }
     const LineAdded added = AddMappingLine(hostsPath, add.written, domain, add.answers, mode);
-    return {added.written ? std::u16string(MappingAddedMessage)
-                          : MappingInEffectMessage(domain, address),
-            OtherFamilyNote(domain, add.answers, added.found.otherFamily)};
+    const std::u16string note = OtherFamilyNote(domain, add.answers, added.found.otherFamily);
+    if (added.written) {
+        return {OutcomeCode::Added, std::u16string(MappingAddedMessage), note};
+    }
+    return {OutcomeCode::InEffect, MappingInEffectMessage(domain, address), note};
 }
 
 std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address) {
@@ -312,7 +320,7 @@ std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string
     std::u16string message = u"hosts 文件中域名“";
     message += domain;
     message += u"”已指向 ";
-    message += add.refusal.empty() ? add.written : std::u16string(address);
+    message += add.refusal ? std::u16string(address) : add.written;
     message += u"，没有任何改动。";
     return message;
 }
@@ -324,15 +332,15 @@ std::u16string NoSuchMappingMessage(std::u16string_view domain) {
     return message;
 }
 
-std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
-    if (const std::optional<std::u16string> refusal = RemoveRefusal(domain)) {
-        return *refusal;
+ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
+    if (const std::optional<Refusal> refusal = RemoveRefusal(domain)) {
+        return {refusal->code, refusal->message};
     }
     const std::string name = ToSystemCodePage(domain);
     // A first look without the lock, which a user without rights may take: a name that no
     // line has needs no rights to be left out.
     if (!PlanRemove(ReadFileContent(hostsPath), name)) {
-        return NoSuchMappingMessage(domain);
+        return {OutcomeCode::NotPresent, NoSuchMappingMessage(domain)};
     }
     bool removed = false;
     EditFileContent(hostsPath, [&](std::string_view content) {
@@ -341,10 +349,10 @@ std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hos
         return after;
     });
     if (!removed) {
-        return NoSuchMappingMessage(domain);
+        return {OutcomeCode::NotPresent, NoSuchMappingMessage(domain)};
     }
     FlushResolverCache();
-    return std::u16string(MappingRemovedMessage);
+    return {OutcomeCode::Removed, std::u16string(MappingRemovedMessage)};
 }
 
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
@@ -367,35 +375,44 @@ void RestoreHostsFile(std::u16string_view hostsPath) {
 ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,
                                 std::u16string_view hostsPath) {
     const CheckedAdd add = CheckCommandLineAdd(domain, address);
-    if (!add.refusal.empty()) {
-        return {add.refusal, {}, {}};
+    if (add.refusal) {
+        return {add.refusal->code, add.refusal->message, {}, {}};
     }
     std::u16string text = add.written;
     text += u'\t';
     text += domain;
-    ChangePreview preview{{}, ContentOrNothing(hostsPath), {}};
+    ChangePreview preview{OutcomeCode::Added, {}, ContentOrNothing(hostsPath), {}};
     const AddPlan plan = PlanAdd(preview.before, ToSystemCodePage(domain), add.answers,
                                  TextFileLine(text), AddMode::UnlessInEffect);
-    preview.message = plan.step == AddPlan::Step::Nothing ? MappingInEffectMessage(domain, address)
-                                                          : std::u16string(MappingAddedMessage);
+    if (plan.step == AddPlan::Step::Nothing) {
+        preview.code = OutcomeCode::InEffect;
+        preview.message = MappingInEffectMessage(domain, address);
+    } else {
+        preview.message = MappingAddedMessage;
+    }
     preview.after = ContentAfter(preview.before, plan);
     preview.note = OtherFamilyNote(domain, add.answers, plan.found.otherFamily);
     return preview;
 }
 
 ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
-    if (const std::optional<std::u16string> refusal = RemoveRefusal(domain)) {
-        return {*refusal, {}, {}};
+    if (const std::optional<Refusal> refusal = RemoveRefusal(domain)) {
+        return {refusal->code, refusal->message, {}, {}};
     }
-    ChangePreview preview{{}, ReadFileContent(hostsPath), {}};
+    ChangePreview preview{OutcomeCode::Removed, {}, ReadFileContent(hostsPath), {}};
     std::optional<std::string> after = PlanRemove(preview.before, ToSystemCodePage(domain));
-    preview.message = after ? std::u16string(MappingRemovedMessage) : NoSuchMappingMessage(domain);
+    if (after) {
+        preview.message = MappingRemovedMessage;
+    } else {
+        preview.code = OutcomeCode::NotPresent;
+        preview.message = NoSuchMappingMessage(domain);
+    }
     preview.after = after ? std::move(*after) : preview.before;
     return preview;
 }
 
 ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath) {
-    return {{}, ContentOrNothing(hostsPath), TextFileLine(text)};
+    return {OutcomeCode::Reset, {}, ContentOrNothing(hostsPath), TextFileLine(text)};
 }
 
 ChangePreview PreviewRestore(std::u16string_view hostsPath) {
@@ -403,7 +420,7 @@ ChangePreview PreviewRestore(std::u16string_view hostsPath) {
     if (!kept) {
         throw NothingKept(hostsPath);
     }
-    return {{}, ContentOrNothing(hostsPath), std::move(*kept)};
+    return {OutcomeCode::Restored, {}, ContentOrNothing(hostsPath), std::move(*kept)};
 }
 
 }  // namespace torvane

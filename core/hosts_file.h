@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hosts_change.h"
+#include "outcome_code.h"
 
 namespace torvane {
 
@@ -19,12 +20,14 @@ namespace torvane {
 std::u16string AddMapping(std::u16string_view domain, std::u16string_view address,
                           std::u16string_view hostsPath);
 
-// What an add of the command line said: its message, and a note for the user, or nothing,
-// about earlier lines that keep the domain for the questions of the other family.
-struct AddOutcome {
+// What a change of the command line came to: its code, its message, and for an add a note for
+// the user, or nothing, about earlier lines that keep the domain for the questions of the
+// other family.
+struct ChangeOutcome {
+    OutcomeCode code = OutcomeCode::Failed;
     std::u16string message;
-    std::u16string note;
-    bool operator==(const AddOutcome&) const = default;
+    std::u16string note{};
+    bool operator==(const ChangeOutcome&) const = default;
 };
 
 // The command line's add, which the privileged writer makes for the window too: the window's
@@ -36,20 +39,21 @@ struct AddOutcome {
 // mapping takes effect already (TakesEffect) and the message is MappingInEffectMessage; where
 // the file cannot be opened for writing (no rights, a read-only mount), it is then read
 // without a lock, so that an add that needs no write needs no rights either.
-AddOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
-                                std::u16string_view hostsPath, AddMode mode = AddMode::Always);
+ChangeOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
+                                   std::u16string_view hostsPath, AddMode mode = AddMode::Always);
 
 // The message of an add that found its mapping in effect; the address as typed, shown as the
 // add writes it.
 std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address);
 
 // Takes the domain out of every mapping line of the hosts file that names it (hosts_lines.h).
-// Returns the message for the user: DomainEmptyMessage or DomainInvalidMessage when the
-// domain cannot be a name on a line (nothing is read or written), MappingRemovedMessage, or
-// NoSuchMappingMessage when no line names it and nothing was written. The file is read and
+// Returns the outcome: EmptyDomain or RefusedDomain (DomainEmptyMessage, DomainInvalidMessage)
+// when the domain cannot be a name on a line (nothing is read or written), Removed
+// (MappingRemovedMessage), or NotPresent (NoSuchMappingMessage) when no line names it and
+// nothing was written. The file is read and
 // written back under its lock, so that an add made meanwhile is not lost. Throws ReadError or
 // WriteError on failure, the file left as it was.
-std::u16string RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);
+ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);
 
 // The message of a remove that found no line naming the domain.
 std::u16string NoSuchMappingMessage(std::u16string_view domain);
@@ -60,8 +64,8 @@ std::u16string NoSuchMappingMessage(std::u16string_view domain);
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 
 // Puts back, byte for byte, the file that the last reset replaced, through the same safe
-// replacement. Throws Error saying so when no reset kept one, and ReadError or WriteError on
-// failure; the file is left as it was.
+// replacement. Throws Error with the code NothingKept when no reset kept one, and ReadError or
+// WriteError on failure; the file is left as it was.
 void RestoreHostsFile(std::u16string_view hostsPath);
 
 // A dry run of a change: what it would make of the file, read without a lock, without rights
@@ -71,10 +75,11 @@ void RestoreHostsFile(std::u16string_view hostsPath);
 // the change would create it (an add, a reset). Each throws what its change throws when the
 // file cannot be read.
 struct ChangePreview {
-    std::u16string message;  // empty for a reset and a restore, which return none
+    OutcomeCode code = OutcomeCode::Failed;  // the change's: Reset or Restored where it changes
+    std::u16string message;                  // empty for a reset and a restore, which return none
     std::string before;
     std::string after;
-    std::u16string note{};  // an add's (AddOutcome)
+    std::u16string note{};  // an add's (ChangeOutcome)
 };
 
 // As AddIpv4OrIpv6Mapping with AddMode::UnlessInEffect; `note` is that add's note.

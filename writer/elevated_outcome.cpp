@@ -28,19 +28,36 @@ std::u16string Number(int value) {
     return {digits.begin(), digits.end()};
 }
 
+OutcomeCode CodeOf(PkexecFailure failure) {
+    switch (failure) {
+        case PkexecFailure::DismissedOrRefused:
+        case PkexecFailure::RefusedAfterPassword:
+            return OutcomeCode::RightsRefused;
+        case PkexecFailure::NoAgent:
+            return OutcomeCode::NoAgent;
+        case PkexecFailure::NoPolkit:
+            return OutcomeCode::NoPolkit;
+        case PkexecFailure::Other:
+            break;
+    }
+    return OutcomeCode::WriterFailed;
+}
+
 }  // namespace
 
 ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_view output,
                                    std::string_view standardError, PasswordPrompt prompt) {
     if (exitStatus && IsPkexecFailure(*exitStatus)) {
         return {ElevatedOutcome::Kind::Error,
-                PkexecFailureMessage(*exitStatus, standardError, prompt)};
+                PkexecFailureMessage(*exitStatus, standardError, prompt),
+                {},
+                CodeOf(PkexecFailureOf(*exitStatus, standardError))};
     }
     try {
         const WriterAnswer answer = DecodeAnswer(output);
         return {answer.kind == AnswerKind::Message ? ElevatedOutcome::Kind::Message
                                                    : ElevatedOutcome::Kind::Error,
-                FromUtf8(answer.text), FromUtf8(answer.note)};
+                FromUtf8(answer.text), FromUtf8(answer.note), answer.code};
     } catch (const std::exception&) {
         std::u16string text = u"写入 hosts 文件的程序没有给出答复（";
         if (exitStatus) {
@@ -50,7 +67,7 @@ ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_vi
             text += u"被信号终止";
         }
         text += u"），无法确定 hosts 文件是否已修改。";
-        return {ElevatedOutcome::Kind::Error, text};
+        return {ElevatedOutcome::Kind::Error, text, {}, OutcomeCode::WriterFailed};
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "outcome_code.h"
 #include "pkexec_failure.h"
 
 namespace torvane {
@@ -16,7 +17,8 @@ struct ElevatedOutcome {
     enum class Kind { Message, Error };
     Kind kind = Kind::Message;
     std::u16string text;    // empty after a finished reset or restore
-    std::u16string note{};  // an add's note (AddOutcome), if any
+    std::u16string note{};  // an add's note (ChangeOutcome), if any
+    OutcomeCode code = OutcomeCode::Failed;
     bool operator==(const ElevatedOutcome&) const = default;
 };
 

@@ -20,15 +20,21 @@ WriterAnswer AnswerFor(const WriteError& error) {
     const auto& category = reason.category();
     if ((category == std::generic_category() || category == std::system_category()) &&
         reason.value() >= 0) {
-        return {AnswerKind::WriteError, text, reason};
+        return {AnswerKind::WriteError, text, reason, {}, error.Code()};
     }
     const std::error_condition condition = reason.default_error_condition();
     if (condition.category() == std::generic_category() && condition.value() >= 0) {
-        return {AnswerKind::WriteError, text, {condition.value(), std::generic_category()}};
+        return {AnswerKind::WriteError,
+                text,
+                {condition.value(), std::generic_category()},
+                {},
+                error.Code()};
     }
     return {AnswerKind::Error,
             text + " (" + category.name() + " error " + std::to_string(reason.value()) + ")",
-            {}};
+            {},
+            {},
+            error.Code()};
 }
 
 }  // namespace
@@ -39,32 +45,36 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         // The fields are strict UTF-8 by now, so the core's lenient decoding loses nothing
         // and writes exactly the bytes that were sent.
         if (const auto* add = std::get_if<AddRequest>(&request)) {
-            const AddOutcome outcome = AddIpv4OrIpv6Mapping(
+            const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(
                 FromUtf8(add->domain), FromUtf8(add->address), hostsPath,
                 add->unlessInEffect ? AddMode::UnlessInEffect : AddMode::Always);
-            return {AnswerKind::Message, ToUtf8(outcome.message), {}, ToUtf8(outcome.note)};
+            return {AnswerKind::Message,
+                    ToUtf8(outcome.message),
+                    {},
+                    ToUtf8(outcome.note),
+                    outcome.code};
         }
         if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
-            const std::u16string message = RemoveMapping(FromUtf8(remove->domain), hostsPath);
-            return {AnswerKind::Message, ToUtf8(message), {}};
+            const ChangeOutcome outcome = RemoveMapping(FromUtf8(remove->domain), hostsPath);
+            return {AnswerKind::Message, ToUtf8(outcome.message), {}, {}, outcome.code};
         }
         if (const auto* reset = std::get_if<ResetRequest>(&request)) {
             ResetHostsFile(FromUtf8(reset->text), hostsPath);
-        } else {
-            RestoreHostsFile(hostsPath);
+            return {AnswerKind::Message, "", {}, {}, OutcomeCode::Reset};
         }
-        return {AnswerKind::Message, "", {}};
+        RestoreHostsFile(hostsPath);
+        return {AnswerKind::Message, "", {}, {}, OutcomeCode::Restored};
     } catch (const ProtocolError& e) {
-        return {AnswerKind::RequestError, e.what(), {}};
+        return {AnswerKind::RequestError, e.what(), {}, {}, OutcomeCode::BadRequest};
     } catch (const WriteError& e) {
         return AnswerFor(e);
     } catch (const ReadError& e) {
-        return AnswerFor(WriteError(e.Message(), e.Reason()));
+        return AnswerFor(WriteError(e.Message(), e.Reason(), e.Code()));
     } catch (const Error& e) {
-        return {AnswerKind::Error, ToUtf8(e.Message()), {}};
+        return {AnswerKind::Error, ToUtf8(e.Message()), {}, {}, e.Code()};
     } catch (const std::exception& e) {
         // what() of a library exception need not be UTF-8; the answer's text must be.
-        return {AnswerKind::Error, ToUtf8(FromUtf8(e.what())), {}};
+        return {AnswerKind::Error, ToUtf8(FromUtf8(e.what())), {}, {}, OutcomeCode::Failed};
     }
 }
 

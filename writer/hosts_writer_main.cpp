@@ -39,17 +39,23 @@ int main(int argc, char**) {
     if (argc > 1) {
         answer = {torvane::AnswerKind::RequestError,
                   "torvane-hosts-write takes no arguments; the request comes on standard input",
-                  {}};
+                  {},
+                  {},
+                  torvane::OutcomeCode::BadRequest};
     } else {
         try {
             const std::string request =
                 torvane::ReadAtMost(STDIN_FILENO, torvane::MaxRequestBytes + 1);
             answer = torvane::HandleRequest(request, torvane::HostsFilePath);
         } catch (const torvane::ProtocolError& e) {
-            answer = {torvane::AnswerKind::RequestError, e.what(), {}};
+            answer = {torvane::AnswerKind::RequestError,
+                      e.what(),
+                      {},
+                      {},
+                      torvane::OutcomeCode::BadRequest};
         } catch (const std::exception& e) {
             // Such as running out of memory for a large request: nothing was written.
-            answer = {torvane::AnswerKind::Error, e.what(), {}};
+            answer = {torvane::AnswerKind::Error, e.what(), {}, {}, torvane::OutcomeCode::Failed};
         }
     }
     WriteAll(STDOUT_FILENO, torvane::EncodeAnswer(answer));

@@ -1,6 +1,7 @@
 #include "writer_protocol.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "netstring.h"
@@ -184,6 +185,7 @@ std::string EncodeAnswer(const WriterAnswer& answer) {
             AppendNetstring(out, RequestErrorKind);
             break;
     }
+    AppendNetstring(out, CodeName(answer.code));
     AppendNetstring(out, answer.text);
     if (!answer.note.empty()) {
         if (answer.kind != AnswerKind::Message) {
@@ -215,6 +217,15 @@ WriterAnswer DecodeAnswer(std::string_view bytes) {
     NetstringReader reader(bytes);
     const std::string_view kind = reader.Next();
     WriterAnswer answer;
+    if (reader.AtEnd()) {
+        throw ProtocolError("the answer " + Quoted(kind) + " ends before its code");
+    }
+    const std::string_view code = reader.Next();
+    if (const std::optional<OutcomeCode> known = CodeNamed(code)) {
+        answer.code = *known;
+    } else {
+        throw ProtocolError("unknown outcome code " + Quoted(code));
+    }
     if (kind == WriteErrorKind) {
         const auto fields =
             ReadFields(reader, "\"write-error\"", {"text", "error value", "category"});

@@ -16,17 +16,20 @@
 //
 // There is no path field: the writer only ever writes the hosts file of the system.
 //
-// Answer, on the writer's standard output, also netstrings of UTF-8 text:
+// Answer, on the writer's standard output, also netstrings of UTF-8 text. Each starts with
+// its kind and the outcome's code (outcome_code.h: CodeName, such as "in_effect"), by which the
+// callers decide; the text is for showing:
 //
-//     7:message,<text>,                   the add's message, the remove's message; empty after
+//     7:message,<code>,<text>,            the add's message, the remove's message; empty after
 //                                         a reset or a restore
-//     7:message,<text>,<note>,            the add's message and its note on earlier lines that
+//     7:message,<code>,<text>,<note>,     the add's message and its note on earlier lines that
 //                                         keep the domain for the other family (never empty)
-//     11:write-error,<text>,<errno>,<category>,
+//     11:write-error,<code>,<text>,<errno>,<category>,
 //                                         WriteError or ReadError: its message, its error value in
 //                                         decimal and "generic" or "system" for its category
-//     5:error,<text>,                     another error of the core, e.g. PatternError
-//     13:request-error,<text>,            the request was refused; nothing was written
+//     5:error,<code>,<text>,              another error of the core, e.g. PatternError
+//     13:request-error,<code>,<text>,     the request was refused (bad_request); nothing was
+//                                         written
 //
 // Exit status of the writer, one for each kind of answer:
 //
@@ -49,6 +52,7 @@
 #include <system_error>
 #include <variant>
 
+#include "outcome_code.h"
 #include "protocol_error.h"
 
 namespace torvane {
@@ -95,6 +99,7 @@ struct WriterAnswer {
     std::string text;          // UTF-8
     std::error_code reason{};  // WriteError only; generic or system category, value >= 0
     std::string note{};        // Message only, UTF-8; empty when there is none
+    OutcomeCode code = OutcomeCode::Failed;
     bool operator==(const WriterAnswer&) const = default;
 };
 

@@ -6,6 +6,7 @@ FIELD is one of
     changed   1 when any task or loop item changed (or, in check mode, would change), else 0
     failed    1 when any task or loop item failed, else 0
     msg       the message of the first failure, else empty
+    code      the codes of the tasks and loop items, in order, joined by commas
     diff      the diffs that the tasks showed, joined
 
 Usage: fleet_results.py RUN.json FIELD
@@ -33,13 +34,16 @@ def main():
     field = sys.argv[2]
     hosts = {}
     for entry in run['results']:
-        seen = hosts.setdefault(entry['host'], {'changed': 0, 'failed': 0, 'msg': '', 'diff': ''})
+        seen = hosts.setdefault(entry['host'],
+                                {'changed': 0, 'failed': 0, 'msg': '', 'code': '', 'diff': ''})
         result = entry['result']
         if entry['status'] in ('failed', 'unreachable'):
             seen['failed'] = 1
             seen['msg'] = seen['msg'] or str(result.get('msg', ''))
         for item in items(result):
             seen['changed'] |= 1 if item.get('changed') else 0
+            if 'code' in item:
+                seen['code'] += (',' if seen['code'] else '') + str(item['code'])
             seen['diff'] += ''.join(diffs(item))
     for host in sorted(hosts):
         print('%s\t%s' % (host, str(hosts[host][field]).replace('\n', '\\n')))

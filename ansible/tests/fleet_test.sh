@@ -169,6 +169,7 @@ step "a first run changes every target"
 play first map.yml -e fleet_name=app.fleet.test -e fleet_address=10.20.0.5
 check "it succeeds (status $status)" test "$status" == 0
 check "  every target changed" every first changed 1
+check "  each with the code added" every first code added
 check "  no target failed" every first failed 0
 check "  every resolver answers the new address" answers_everywhere app.fleet.test 10.20.0.5
 mirror_kept() {
@@ -186,6 +187,7 @@ states=$(file_states)
 play second map.yml -e fleet_name=app.fleet.test -e fleet_address=10.20.0.5
 check "it succeeds (status $status)" test "$status" == 0
 check "  no target changed" every second changed 0
+check "  each with the code in_effect" every second code in_effect
 check "  every file as it was: bytes, inode and modification time" \
     test "$(file_states)" == "$states"
 
@@ -226,9 +228,11 @@ check "  one line names it on each target" one_line_left
 play removal map.yml -e fleet_state=absent -e fleet_name=app.fleet.test
 check "the removal succeeds (status $status)" test "$status" == 0
 check "  every target changed" every removal changed 1
+check "  each with the code removed" every removal code removed
 check "  no resolver knows the name" answers_everywhere app.fleet.test ""
 play removal-again map.yml -e fleet_state=absent -e fleet_name=app.fleet.test
 check "a second removal changes none" every removal-again changed 0
+check "  each with the code not_present" every removal-again code not_present
 
 step "a target whose hosts file cannot be written fails alone"
 readonly stuck=t$targets
@@ -238,6 +242,7 @@ stuck_bytes=$(sha256sum <"$scratch/$stuck/hosts")
 play stuck map.yml -e fleet_name=ro.fleet.test -e fleet_address=10.30.0.1
 check "the run fails (status $status)" test "$status" != 0
 check "  $stuck failed" every stuck failed 1 "$stuck"
+check "  with the code write_failed" every stuck code write_failed "$stuck"
 check "  alone" every stuck failed 0 "${names[@]:0:targets-1}"
 stuck_said() {
     local said
@@ -385,8 +390,10 @@ missing_said() {
     [[ "$(field missing msg)" == "bare"$'\t'"torvane-hosts is not installed on this host"*"install the Torvane package on it" ]]
 }
 check "a target without torvane-hosts fails and says so (status $status)" missing_said
+check "  with the code not_installed" test "$(field missing code)" == "bare"$'\t'"not_installed"
 play refused map.yml -e fleet_name=app.fleet.test -e fleet_address=10.0.0.256
 check "a refused address fails on every target" every refused failed 1
+check "  with the code refused_address" every refused code refused_address
 check "  with the program's message" every refused msg "填写IP不正确!"
 check "  and changes nothing" test "$(file_states)" == "$states"
 

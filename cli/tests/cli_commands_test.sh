@@ -313,30 +313,30 @@ again "check restore after the restore: status 0" 0 \
 step "--json"
 expect "json list: line, address and names" \
     $'# top\r\n127.0.0.1\tlocalhost\r\n\n10.0.0.1 a.test\tb.test # c.test\n' 0 \
-    '*,"status":0,"mappings":[{"line":2,"address":"127.0.0.1","names":["localhost"]},{"line":4,"address":"10.0.0.1","names":["a.test","b.test"]}]}'$'\n' \
+    '*,"status":0,"code":"listed","mappings":[{"line":2,"address":"127.0.0.1","names":["localhost"]},{"line":4,"address":"10.0.0.1","names":["a.test","b.test"]}]}'$'\n' \
     "" = -- --json --file @hosts list
 expect "json list escapes quotes, backslashes and control characters" \
     $'10.0.0.1 a"b.test c\\d.test e\x01f.test\n' 0 \
     '*"names":["a\"b.test","c\\d.test","e\u0001f.test"]}]}'$'\n' "" = -- --json --file @hosts list
-expect "json list of a file without mappings" $'# only\n' 0 '*,"status":0,"mappings":[]}'$'\n' "" = \
+expect "json list of a file without mappings" $'# only\n' 0 '*,"status":0,"code":"listed","mappings":[]}'$'\n' "" = \
     -- --file @hosts --json list
 expect "json list of a missing file: status 1, the message in JSON too" @missing 1 \
-    '*,"status":1,"message":"\u8bfb\u53d6\u6587\u4ef6' "*读取文件" @missing -- --json --file @hosts list
+    '*,"status":1,"code":"read_failed","message":"\u8bfb\u53d6\u6587\u4ef6' "*读取文件" @missing -- --json --file @hosts list
 expect "json add: changed, the lines before and after" "$mapped" 0 \
-    '*,"check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[{"line":2,"text":"10.0.0.1\tabc.test www.abc.test"}],"after":[{"line":2,"text":"10.0.0.1\twww.abc.test"},{"line":3,"text":"10.0.0.2\tabc.test"}],"diff":"--- ' \
+    '*,"check":false,"changed":true,"status":0,"code":"added","message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[{"line":2,"text":"10.0.0.1\tabc.test www.abc.test"}],"after":[{"line":2,"text":"10.0.0.1\twww.abc.test"},{"line":3,"text":"10.0.0.2\tabc.test"}],"diff":"--- ' \
     "" $'127.0.0.1\tlocalhost\r\n10.0.0.1\twww.abc.test\r\n10.0.0.2\tabc.test'"$eol" \
     -- --json --file @hosts add abc.test 10.0.0.2
 again "json add again: not changed, no lines" 0 \
-    '*,"changed":false,"status":0,"message":"hosts \u6587\u4ef6\u4e2d\u57df\u540d\u201cabc.test\u201d\u5df2\u6307\u5411 10.0.0.2\uff0c\u6ca1\u6709\u4efb\u4f55\u6539\u52a8\u3002","note":"","before":[],"after":[],"diff":""}' \
+    '*,"changed":false,"status":0,"code":"in_effect","message":"hosts \u6587\u4ef6\u4e2d\u57df\u540d\u201cabc.test\u201d\u5df2\u6307\u5411 10.0.0.2\uff0c\u6ca1\u6709\u4efb\u4f55\u6539\u52a8\u3002","note":"","before":[],"after":[],"diff":""}' \
     "" = -- --json --file @hosts add abc.test 10.0.0.2
 expect "json add keeps a backslash of the domain" "$local_only" 0 \
     '*"after":[{"line":2,"text":"10.0.0.1\tabc.test\\x"}]' "" \
     "$local_only"$'10.0.0.1\tabc.test\\x'"$eol" -- --json --file @hosts add 'abc.test\x' 10.0.0.1
 expect "json check remove: would change, status 3" "$mapped" 3 \
-    '*,"check":true,"changed":true,"status":3,"message":"hosts \u6587\u4ef6\u5c06\u4f1a\u6539\u52a8' \
+    '*,"check":true,"changed":true,"status":3,"code":"removed","message":"hosts \u6587\u4ef6\u5c06\u4f1a\u6539\u52a8' \
     "" = -- --json --check --file @hosts remove abc.test
 expect "json remove: refused, status 2, the message on standard error too" "$mapped" 2 \
-    '*,"changed":false,"status":2,"message":"\u57df\u540d\u4e0d\u80fd\u4e3a\u7a7a!","note":"","before":[],"after":[],"diff":""}' \
+    '*,"changed":false,"status":2,"code":"empty_domain","message":"\u57df\u540d\u4e0d\u80fd\u4e3a\u7a7a!","note":"","before":[],"after":[],"diff":""}' \
     $'域名不能为空!\n' = -- --json --file @hosts remove ""
 expect "json restore with nothing kept: status 1" "$mapped" 1 '*"command":"restore",' \
     "*没有可以恢复的内容" = -- --json --file @hosts restore
@@ -359,6 +359,42 @@ expect "json add: the note" $'fe80::5 dev.test\n' 0 \
     '*,"note":"\u6ce8\u610f\uff1ahosts \u6587\u4ef6\u4e2d\u628a\u201cdev.test\u201d' \
     "*指向 IPv6 地址 fe80::5 的行保持不变" $'fe80::5 dev.test\n10.0.0.5\tdev.test'"$eol" \
     -- --json --file @hosts add dev.test 10.0.0.5
+
+# Programs decide by the code, never by the message: one for every outcome that a file alone
+# can give, the same with --check where the change would give it.
+# code_of NAME BEFORE CODE ARGS...: the case's JSON carries "code":"CODE".
+code_of() {
+    local name="$1" before="$2" code="$3"
+    shift 3
+    run "$before" --json --file @hosts "$@"
+    check "code $code: $name" matches "$out" "*\"code\":\"$code\"," || show
+}
+code_of "an add" "$local_only" added add abc.test 10.0.0.1
+code_of "an add with --check" "$local_only" added --check add abc.test 10.0.0.1
+code_of "an add in effect" "$mapped" in_effect add abc.test 10.0.0.1
+code_of "a remove" "$mapped" removed remove abc.test
+code_of "a remove of a name no line has" "$mapped" not_present remove x.test
+code_of "a reset" "$mapped" reset reset
+again "code already_stock: a reset --check of the stock text" 0 '*"code":"already_stock",' "" = \
+    -- --json --check --file @hosts reset
+code_of "a list" "$mapped" listed list
+code_of "a restore with nothing kept" "$mapped" nothing_kept restore
+code_of "an add without a domain" "$mapped" empty_domain add "" 10.0.0.1
+code_of "an add without an address" "$mapped" empty_address add abc.test ""
+code_of "an add of a bad domain" "$mapped" refused_domain add ab.test 10.0.0.1
+code_of "an add of a bad address" "$mapped" refused_address add abc.test 10.0.0.256
+code_of "a remove of a bad domain" "$mapped" refused_domain remove "a b"
+code_of "a list of a missing file" @missing read_failed list
+run "$mapped" --file @hosts reset
+code_of_restore() {
+    again "code restored: a restore after a reset" 0 '*"code":"restored",' "" "$mapped" \
+        -- --json --file @hosts restore
+    again "code already_restored: a restore --check of what was kept" 0 \
+        '*"code":"already_restored",' "" = -- --json --check --file @hosts restore
+}
+code_of_restore
+expect "code write_failed: an add to a file in a folder that is not there" @missing 1 \
+    '*"code":"write_failed",' "*" @missing -- --json --file @hosts/x add abc.test 10.0.0.1
 
 step "remove"
 expect "remove takes the name out, every other byte kept" "$mixed" 0 $'删除域名成功!\n' "" \

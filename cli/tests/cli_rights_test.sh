@@ -139,20 +139,29 @@ check "the test user cannot write /etc/hosts" test "$status" != 0
 
 step "the change goes to the writer through pkexec"
 # The command line's add asks the writer to write nothing where the mapping takes effect.
-handed "add" "6:ensure,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 "增加域名成功!" \
-    add abc.test 10.0.0.1
+handed "add" "6:ensure,8:abc.test,8:10.0.0.1," "7:message,5:added,19:增加域名成功!," 0 \
+    "增加域名成功!" add abc.test 10.0.0.1
 readonly in_effect="hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。"
 handed "an add that the writer finds in effect, added meanwhile: no change, status 0" \
-    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,$(printf '%s' "$in_effect" | wc -c):$in_effect," \
+    "6:ensure,8:abc.test,8:10.0.0.1," \
+    "7:message,9:in_effect,$(printf '%s' "$in_effect" | wc -c):$in_effect," \
     0 "$in_effect" add abc.test 10.0.0.1
-handed "--json: the writer's change with the lines as read before it" \
-    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,19:增加域名成功!," 0 \
-    '{"command":"add","file":"/etc/hosts","check":false,"changed":true,"status":0,"message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[],"after":[{"line":3,"text":"10.0.0.1\tabc.test"}],"diff":"--- /etc/hosts\n+++ /etc/hosts\n@@ -1,2 +1,3 @@\n 127.0.0.1\tlocalhost\n 10.0.0.9\tgone.test\n+10.0.0.1\tabc.test\n"}' \
+# The command line decides by the writer's code alone: other words change nothing of it.
+handed "the writer's code, not its words: in effect, whatever its message says" \
+    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,9:in_effect,19:增加域名成功!," 0 "增加域名成功!" \
+    add abc.test 10.0.0.1
+handed "  and with --json: not changed, the code in_effect" \
+    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,9:in_effect,5:words," 0 \
+    '{"command":"add","file":"/etc/hosts","check":false,"changed":false,"status":0,"code":"in_effect","message":"words","note":"","before":[],"after":[],"diff":""}' \
     --json add abc.test 10.0.0.1
-handed "remove" "6:remove,9:GONE.test," "7:message,19:删除域名成功!," 0 "删除域名成功!" \
-    remove GONE.test
+handed "--json: the writer's change with the lines as read before it" \
+    "6:ensure,8:abc.test,8:10.0.0.1," "7:message,5:added,19:增加域名成功!," 0 \
+    '{"command":"add","file":"/etc/hosts","check":false,"changed":true,"status":0,"code":"added","message":"\u589e\u52a0\u57df\u540d\u6210\u529f!","note":"","before":[],"after":[{"line":3,"text":"10.0.0.1\tabc.test"}],"diff":"--- /etc/hosts\n+++ /etc/hosts\n@@ -1,2 +1,3 @@\n 127.0.0.1\tlocalhost\n 10.0.0.9\tgone.test\n+10.0.0.1\tabc.test\n"}' \
+    --json add abc.test 10.0.0.1
+handed "remove" "6:remove,9:GONE.test," "7:message,7:removed,19:删除域名成功!," 0 \
+    "删除域名成功!" remove GONE.test
 fresh_hosts
-answering "7:message,0:,"
+answering "7:message,5:reset,0:,"
 as_user "$program" reset
 stock_request() {
     [[ "$(recorded stdin)" == "5:reset,"*":# "*$'127.0.0.1       localhost\n'*$'ip6-allrouters\n,' ]]
@@ -160,7 +169,8 @@ stock_request() {
 check "reset: pkexec gets the stock text" stock_request
 check "reset: its message (status $status)" test "$status" == 0 -a "$out" == "初始化解析成功!"
 printf 'kept\n' >/etc/hosts.torvane-before-reset
-handed "restore" "7:restore," "7:message,0:," 0 "已恢复初始化之前的 hosts 文件。" restore
+handed "restore" "7:restore," "7:message,8:restored,0:," 0 "已恢复初始化之前的 hosts 文件。" \
+    restore
 rm /etc/hosts.torvane-before-reset
 
 step "nothing to ask for"
@@ -205,8 +215,9 @@ if [[ ! -e "$installed_writer" ]]; then
 fi
 
 step "pkexec or the writer fail"
-# pkexec_says STATUS MESSAGE TEXT: the stand-in ends as pkexec does, with STATUS and MESSAGE on
-# its standard error; the program must say TEXT, status 1, and leave the file.
+# pkexec_says STATUS MESSAGE TEXT CODE: the stand-in ends as pkexec does, with STATUS and
+# MESSAGE on its standard error; the program must say TEXT, status 1, and leave the file; with
+# --json its code is CODE.
 pkexec_says() {
     fresh_hosts
     then_do "printf '%s\\n' '$2' >&2; exit $1"
@@ -214,27 +225,30 @@ pkexec_says() {
     check "pkexec's $1 with '${2//$'\n'/ }' says: ${3//$'\n'/ } (status $status)" \
         test "$status" == 1 -a -z "$out" -a "${err/"$3"/}" != "$err"
     check "  the hosts file is unchanged" hosts_unchanged
+    as_user "$program" --json add abc.test 10.0.0.1
+    check "  its code is $4" test "$status" == 1 -a "${out/"\"code\":\"$4\","/}" != "$out"
 }
 readonly refused="没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝）"
 readonly not_authorized=$'\nError executing command as another user: Not authorized\n\nThis incident has been reported.'
 readonly no_cookie="polkit-agent-helper-1: error response to PolicyKit daemon: GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: No session for cookie"
-pkexec_says 126 "" "$refused"
-pkexec_says 127 "Error executing command as another user: Not authorized" "$refused"
+pkexec_says 126 "" "$refused" rights_refused
+pkexec_says 127 "Error executing command as another user: Not authorized" "$refused" \
+    rights_refused
 pkexec_says 127 "polkit-agent-helper-1: pam_authenticate failed: Authentication failure$not_authorized" \
-    "$refused"
+    "$refused" rights_refused
 # The right password, and polkit 122's fault after pkexec's own text agent: what polkit said.
 pkexec_says 127 "$no_cookie$not_authorized" \
-    "密码已被接受，但 polkit 仍然没有授权修改 hosts 文件：$no_cookie"
+    "密码已被接受，但 polkit 仍然没有授权修改 hosts 文件：$no_cookie" rights_refused
 pkexec_says 127 "polkit-agent-helper-1: needs to be setuid root$not_authorized" \
-    "（退出状态 127）：polkit-agent-helper-1: needs to be setuid root"
+    "（退出状态 127）：polkit-agent-helper-1: needs to be setuid root" writer_failed
 # No terminal to ask on, and no agent: not the window's advice about a desktop's agent.
 pkexec_says 127 "Error executing command as another user: No authentication agent found." \
     "无法询问密码：torvane-hosts 没有在终端中运行，也没有 polkit 身份验证代理可以询问。
 请在终端中运行它，或者以 root 身份运行（例如用 sudo）。
-hosts 文件没有任何改动。"
+hosts 文件没有任何改动。" no_agent
 pkexec_says 127 "Error getting authority: Error initializing authority: Could not connect" \
-    "无法询问密码：连接不上系统的 polkit 服务（polkitd）。"
-pkexec_says 127 "pkexec must be setuid root" "pkexec must be setuid root"
+    "无法询问密码：连接不上系统的 polkit 服务（polkitd）。" no_polkit
+pkexec_says 127 "pkexec must be setuid root" "pkexec must be setuid root" writer_failed
 fresh_hosts
 then_do "exit 3"
 as_user "$program" add abc.test 10.0.0.1
@@ -254,7 +268,7 @@ step "at a terminal"
 # it asks, as for the window: polkit's text agent, which would take its place for this
 # process, does not start.
 fresh_hosts
-answering "7:message,19:增加域名成功!,"
+answering "7:message,5:added,19:增加域名成功!,"
 python3 "$(dirname "$0")/../../testsupport/terminal_session.py" --timeout=20 \
     --transcript="$scratch/terminal" -- "${user_env[@]}" "$program" add abc.test 10.0.0.1 \
     >"$scratch/session"

@@ -57,7 +57,7 @@ class Waiter {
                          u"另一个程序锁定了该文件，等待 " +
                              std::u16string(text.begin(), text.end()) +
                              u" 秒后仍未释放，文件未作任何改动",
-                         ErrorOf(std::errc::resource_unavailable_try_again));
+                         ErrorOf(std::errc::resource_unavailable_try_again), OutcomeCode::Locked);
         }
         Pause();
     }

@@ -220,7 +220,7 @@ class EitherFamilyTest : public AddMappingTest,
 // canonical form; it says why it refuses an address that is neither.
 TEST_P(EitherFamilyTest, TakesIpv6AddressesInTheirCanonicalForm) {
     const auto& [domain, address, message, written] = GetParam();
-    const AddOutcome outcome = AddIpv4OrIpv6Mapping(domain, address, U16(hosts_));
+    const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(domain, address, U16(hosts_));
     EXPECT_EQ(outcome.message, message);
     EXPECT_EQ(outcome.note, u"");
     if (message == MappingAddedMessage) {
@@ -270,7 +270,7 @@ TEST_F(AddMappingTest, Ipv6AddTakesTheNameOffOtherIpv6LinesAndNamesTheIpv4Ones) 
     WriteBytes(hosts_,
                "10.0.0.1 dev.test\r\n::1 localhost dev.test\r\nfe80::5 dev.test\r\n"
                "2001:db8::1 dev.test\r\n10.0.0.1 DEV.test");
-    const AddOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", U16(hosts_));
+    const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", U16(hosts_));
     EXPECT_EQ(outcome.message, MappingAddedMessage);
     EXPECT_EQ(outcome.note,
               u"注意：hosts 文件中把“dev.test”指向 IPv4 地址 10.0.0.1 的行保持不变，"
@@ -286,7 +286,7 @@ TEST_F(AddMappingTest, Ipv6AddTakesTheNameOffOtherIpv6LinesAndNamesTheIpv4Ones) 
 TEST_F(AddMappingTest, Ipv4AddNamesTheIpv6LinesThatKeepTheName) {
     const std::string before = "fe80::5 dev.test\n2001:db8::9 dev.test\n::1 dev.test\n";
     WriteBytes(hosts_, before);
-    const AddOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", U16(hosts_));
+    const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", U16(hosts_));
     EXPECT_EQ(outcome.message, MappingAddedMessage);
     EXPECT_EQ(outcome.note,
               u"注意：hosts 文件中把“dev.test”指向 IPv6 地址 fe80::5、2001:db8::9 的行保持不变，"

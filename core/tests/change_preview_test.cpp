@@ -49,12 +49,13 @@ TEST_P(ChangePreviewTest, SaysWhatTheChangeDoes) {
                                       ? PreviewAddMapping(c.domain, c.address, U16(hosts_))
                                       : PreviewRemoveMapping(c.domain, U16(hosts_));
     ASSERT_EQ(ReadBytes(hosts_), c.content);
-    const std::u16string message =
+    const ChangeOutcome outcome =
         c.kind == Kind::Add
             ? AddIpv4OrIpv6Mapping(c.domain, c.address, U16(hosts_), AddMode::UnlessInEffect)
-                  .message
             : RemoveMapping(c.domain, U16(hosts_));
+    const std::u16string& message = outcome.message;
     EXPECT_EQ(preview.message, message);
+    EXPECT_EQ(preview.code, outcome.code);
     if (c.kind == Kind::Add) {
         EXPECT_EQ(
             preview.note,

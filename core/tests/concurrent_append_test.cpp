@@ -122,7 +122,7 @@ TEST(ConcurrentAppendTest, RemovesAndMovedNamesWhileOthersAddLoseNoAdd) {
     children.push_back(spawn([&hosts] {
         for (int i = 0; i < Removes; ++i) {
             if (AddMapping(u"gone.test", u"10.9.9.9", U16(hosts)) != MappingAddedMessage ||
-                RemoveMapping(u"GONE.test", U16(hosts)) != MappingRemovedMessage) {
+                RemoveMapping(u"GONE.test", U16(hosts)).code != OutcomeCode::Removed) {
                 return false;
             }
         }

@@ -62,6 +62,7 @@ TEST_P(ForeignLockTest, IsWaitedOutForABoundedTimeThenReportedWithNothingChanged
         EXPECT_NE(std::string(e.what()).find("另一个程序锁定了该文件"), std::string::npos)
             << e.what();
         EXPECT_EQ(e.Reason(), std::errc::resource_unavailable_try_again);
+        EXPECT_EQ(e.Code(), OutcomeCode::Locked);
     }
     EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n");
     EXPECT_EQ(EntryCount(dir.path()), entries);

@@ -18,7 +18,9 @@ using namespace testsupport;
 
 class RemoveMappingTest : public ::testing::Test {
   protected:
-    std::u16string Remove(std::u16string_view domain) { return RemoveMapping(domain, U16(file_)); }
+    std::u16string Remove(std::u16string_view domain) {
+        return RemoveMapping(domain, U16(file_)).message;
+    }
 
     TempFolder dir_;
     std::string file_ = dir_.File("hosts");

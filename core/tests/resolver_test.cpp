@@ -286,7 +286,7 @@ TEST_P(EarlierIpv6LineTest, AnIpv4AddCountsForEveryQuestionAboutIpv4) {
     UseHosts();
     ASSERT_EQ(FirstAnswer("dev.test", AF_INET), line.ipv4Before) << "the earlier line counts";
 
-    const AddOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", HostsFilePath);
+    const ChangeOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", HostsFilePath);
     ASSERT_EQ(added.message, MappingAddedMessage);
 
     EXPECT_EQ(Answers("dev.test", AF_INET), std::vector<std::string>{"10.0.0.5"});
@@ -317,7 +317,7 @@ TEST_P(EarlierIpv6LineTest, AnIpv4AddCountsForEveryQuestionAboutIpv4) {
 // questions about IPv6 and about both.
 TEST_P(EarlierIpv6LineTest, AnIpv6AddCountsForEveryQuestionAboutIpv6) {
     UseHosts();
-    const AddOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", HostsFilePath);
+    const ChangeOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", HostsFilePath);
     ASSERT_EQ(added.message, MappingAddedMessage);
     EXPECT_EQ(added.note, u"");
 
@@ -333,7 +333,8 @@ TEST_P(EarlierIpv6LineTest, AnIpv6AddCountsForEveryQuestionAboutIpv6) {
 // An IPv6 add of an address that glibc also reads as IPv4 answers both families.
 TEST_P(EarlierIpv6LineTest, AnIpv4MappedAddCountsForBothFamilies) {
     UseHosts();
-    const AddOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"::ffff:10.0.0.5", HostsFilePath);
+    const ChangeOutcome added =
+        AddIpv4OrIpv6Mapping(u"dev.test", u"::ffff:10.0.0.5", HostsFilePath);
     ASSERT_EQ(added.message, MappingAddedMessage);
 
     EXPECT_EQ(Answers("dev.test", AF_INET), std::vector<std::string>{"10.0.0.5"});

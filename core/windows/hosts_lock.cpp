@@ -35,7 +35,7 @@ void LockForWriting(std::u16string_view path, HANDLE file) {
                 path,
                 u"另一个程序（也许是本程序的另一个副本）锁定了该文件，等待 5 秒后仍未释放；"
                 u"请稍后再试",
-                ErrorFrom(error));
+                ErrorFrom(error), OutcomeCode::Locked);
         }
         std::this_thread::sleep_for(LockRetryPause);
     }

@@ -291,7 +291,7 @@ set -u
 readonly initial_hosts=$'127.0.0.1\tlocalhost\n'
 readonly add_request='3:add,23:polkit-e2e.example.test,9:192.0.2.7,'
 readonly added_line=$'192.0.2.7\tpolkit-e2e.example.test\n'
-readonly added_answer='7:message,19:增加域名成功!,'
+readonly added_answer='7:message,5:added,19:增加域名成功!,'
 
 fresh_hosts() { polkit_mount_fresh_hosts "$initial_hosts" "running the writer"; }
 

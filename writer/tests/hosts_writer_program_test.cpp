@@ -466,6 +466,7 @@ TEST_F(WriterProgramTest, ReadersLockIsWaitedOutForABoundedTimeOnly) {
         EXPECT_EQ(run.status, 1) << run.output;
         const WriterAnswer answer = AnswerOf(run);
         EXPECT_EQ(answer.reason, std::errc::resource_unavailable_try_again);
+        EXPECT_EQ(answer.code, OutcomeCode::Locked);
         EXPECT_NE(answer.text.find("另一个程序锁定了该文件"), std::string::npos) << answer.text;
         EXPECT_EQ(Hosts(), OldHosts);
     }
@@ -490,7 +491,9 @@ TEST_F(WriterProgramTest, AddAppendsTheMappingLine) {
     ASSERT_NO_FATAL_FAILURE(UseHosts("127.0.0.1\tlocalhost"));
     const WriterRun run = RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(MappingAddedMessage), {}}));
+    EXPECT_EQ(AnswerOf(run),
+              (WriterAnswer{
+                  AnswerKind::Message, ToUtf8(MappingAddedMessage), {}, {}, OutcomeCode::Added}));
     EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n192.0.2.1\tabcd.com\n");
 }
 
@@ -511,15 +514,17 @@ class WriterAddTest : public WriterProgramTest, public ::testing::WithParamInter
 // order, and writes what the core writes.
 TEST_P(WriterAddTest, AnswersAndWritesAsTheCore) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts + "fe80::5 keep.test\n"));
-    const AddOutcome expected = AddIpv4OrIpv6Mapping(FromUtf8(GetParam().domain),
-                                                     FromUtf8(GetParam().address), OraclePath());
+    const ChangeOutcome expected = AddIpv4OrIpv6Mapping(FromUtf8(GetParam().domain),
+                                                        FromUtf8(GetParam().address), OraclePath());
 
     const WriterRun run =
         RunWriter(EncodeRequest(AddRequest{GetParam().domain, GetParam().address}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(
-        AnswerOf(run),
-        (WriterAnswer{AnswerKind::Message, ToUtf8(expected.message), {}, ToUtf8(expected.note)}));
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message,
+                                           ToUtf8(expected.message),
+                                           {},
+                                           ToUtf8(expected.note),
+                                           expected.code}));
     EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
 }
 
@@ -550,7 +555,7 @@ TEST_F(WriterProgramTest, ResetWritesTheTextAsGivenAndALineBreak) {
 
     const WriterRun run = RunWriter(EncodeRequest(ResetRequest{text}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}}));
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}, {}, OutcomeCode::Reset}));
     EXPECT_EQ(Hosts(), text + "\n");
     EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
 }
@@ -578,11 +583,12 @@ class WriterRemoveTest : public WriterProgramTest,
 // As for the add, the writer trusts no check of its caller's.
 TEST_P(WriterRemoveTest, AnswersAndWritesAsTheCore) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
-    const std::u16string expected = RemoveMapping(FromUtf8(GetParam().domain), OraclePath());
+    const ChangeOutcome expected = RemoveMapping(FromUtf8(GetParam().domain), OraclePath());
 
     const WriterRun run = RunWriter(EncodeRequest(RemoveRequest{GetParam().domain}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, ToUtf8(expected), {}}));
+    EXPECT_EQ(AnswerOf(run),
+              (WriterAnswer{AnswerKind::Message, ToUtf8(expected.message), {}, {}, expected.code}));
     EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
 }
 
@@ -599,8 +605,10 @@ TEST_F(WriterProgramTest, RemoveTakesOnlyTheNameOut) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts + "10.0.0.2 a.test keep.test # two\r\n"));
     const WriterRun run = RunWriter(EncodeRequest(RemoveRequest{"keep.test"}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run),
-              (WriterAnswer{AnswerKind::Message, ToUtf8(MappingRemovedMessage), {}}));
+    EXPECT_EQ(
+        AnswerOf(run),
+        (WriterAnswer{
+            AnswerKind::Message, ToUtf8(MappingRemovedMessage), {}, {}, OutcomeCode::Removed}));
     EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n");
 }
 
@@ -627,10 +635,12 @@ TEST_F(WriterProgramTest, EnsureWritesNothingWhereTheMappingTakesEffect) {
     ASSERT_NO_FATAL_FAILURE(UseHosts(hosts));
     const WriterRun run = RunWriter(EncodeRequest(AddRequest{"MINE.test", "10.0.0.3", true}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(
-        AnswerOf(run),
-        (WriterAnswer{
-            AnswerKind::Message, ToUtf8(MappingInEffectMessage(u"MINE.test", u"10.0.0.3")), {}}));
+    EXPECT_EQ(AnswerOf(run),
+              (WriterAnswer{AnswerKind::Message,
+                            ToUtf8(MappingInEffectMessage(u"MINE.test", u"10.0.0.3")),
+                            {},
+                            {},
+                            OutcomeCode::InEffect}));
     EXPECT_EQ(Hosts(), hosts);
 }
 
@@ -641,6 +651,7 @@ TEST_F(WriterProgramTest, RestoreWithNothingKeptIsAnErrorAndWritesNothing) {
     EXPECT_EQ(run.status, 2);
     const WriterAnswer answer = AnswerOf(run);
     EXPECT_EQ(answer.kind, AnswerKind::Error);
+    EXPECT_EQ(answer.code, OutcomeCode::NothingKept);
     EXPECT_NE(answer.text.find("/etc/hosts.torvane-before-reset"), std::string::npos)
         << answer.text;
     EXPECT_EQ(Hosts(), OldHosts);
@@ -653,7 +664,8 @@ TEST_F(WriterProgramTest, RestorePutsTheKeptBytesBack) {
     const WriterRun run = RunWriter(EncodeRequest(RestoreRequest{}));
     ::unlink("/etc/hosts.torvane-before-reset");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message, "", {}}));
+    EXPECT_EQ(AnswerOf(run),
+              (WriterAnswer{AnswerKind::Message, "", {}, {}, OutcomeCode::Restored}));
     EXPECT_EQ(Hosts(), kept);
 }
 
@@ -733,6 +745,7 @@ TEST_F(WriterProgramTest, FailedWriteIsAWriteErrorWithItsReason) {
         EXPECT_EQ(run.status, 1);
         const WriterAnswer answer = AnswerOf(run);
         EXPECT_EQ(answer.kind, AnswerKind::WriteError);
+        EXPECT_EQ(answer.code, OutcomeCode::WriteFailed);
         EXPECT_EQ(answer.reason, std::errc::read_only_file_system) << answer.reason.message();
         EXPECT_NE(answer.text.find("/etc/hosts"), std::string::npos) << answer.text;
     }

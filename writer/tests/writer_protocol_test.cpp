@@ -119,15 +119,24 @@ TEST(WriterProtocolTest, AnswersComeBackAsSent) {
     const WriterAnswer answers[] = {
         {AnswerKind::Message,
          "\xE5\xA2\x9E\xE5\x8A\xA0\xE5\x9F\x9F\xE5\x90\x8D\xE6\x88\x90\xE5\x8A\x9F!",
-         {}},
-        {AnswerKind::Message, "", {}},
-        {AnswerKind::Message, "added", {}, "note\non lines"},
-        {AnswerKind::WriteError, "cannot write\r\n",
-         std::make_error_code(std::errc::read_only_file_system)},
-        {AnswerKind::WriteError, "", {0, std::generic_category()}},
-        {AnswerKind::WriteError, "denied", {13, std::system_category()}},
-        {AnswerKind::Error, "pattern", {}},
-        {AnswerKind::RequestError, "unknown verb", {}},
+         {},
+         {},
+         OutcomeCode::Added},
+        {AnswerKind::Message, "", {}, {}, OutcomeCode::Restored},
+        {AnswerKind::Message, "added", {}, "note\non lines", OutcomeCode::InEffect},
+        {AnswerKind::WriteError,
+         "cannot write\r\n",
+         std::make_error_code(std::errc::read_only_file_system),
+         {},
+         OutcomeCode::WriteFailed},
+        {AnswerKind::WriteError, "", {0, std::generic_category()}, {}, OutcomeCode::Locked},
+        {AnswerKind::WriteError,
+         "denied",
+         {13, std::system_category()},
+         {},
+         OutcomeCode::ReadFailed},
+        {AnswerKind::Error, "pattern", {}, {}, OutcomeCode::NothingKept},
+        {AnswerKind::RequestError, "unknown verb", {}, {}, OutcomeCode::BadRequest},
     };
     for (const auto& answer : answers) {
         const WriterAnswer decoded = DecodeAnswer(EncodeAnswer(answer));
@@ -137,11 +146,18 @@ TEST(WriterProtocolTest, AnswersComeBackAsSent) {
 }
 
 TEST(WriterProtocolTest, AnswerEncodingIsTheDocumentedOne) {
-    EXPECT_EQ(EncodeAnswer({AnswerKind::WriteError, "no", {30, std::generic_category()}}),
-              "11:write-error,2:no,2:30,7:generic,");
-    EXPECT_EQ(EncodeAnswer({AnswerKind::RequestError, "bad", {}}), "13:request-error,3:bad,");
-    EXPECT_EQ(EncodeAnswer({AnswerKind::Message, "ok", {}}), "7:message,2:ok,");
-    EXPECT_EQ(EncodeAnswer({AnswerKind::Message, "ok", {}, "see"}), "7:message,2:ok,3:see,");
+    EXPECT_EQ(EncodeAnswer({AnswerKind::WriteError,
+                            "no",
+                            {30, std::generic_category()},
+                            {},
+                            OutcomeCode::WriteFailed}),
+              "11:write-error,12:write_failed,2:no,2:30,7:generic,");
+    EXPECT_EQ(EncodeAnswer({AnswerKind::RequestError, "bad", {}, {}, OutcomeCode::BadRequest}),
+              "13:request-error,11:bad_request,3:bad,");
+    EXPECT_EQ(EncodeAnswer({AnswerKind::Message, "ok", {}, {}, OutcomeCode::Added}),
+              "7:message,5:added,2:ok,");
+    EXPECT_EQ(EncodeAnswer({AnswerKind::Message, "ok", {}, "see", OutcomeCode::InEffect}),
+              "7:message,9:in_effect,2:ok,3:see,");
     EXPECT_THROW(EncodeAnswer({AnswerKind::Error, "x", {}, "see"}), ProtocolError);
 }
 
@@ -167,27 +183,34 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadAnswerTest,
     ::testing::Values(
         BadInput{"Empty", "", "the answer is empty"},
-        BadInput{"UnknownKind", "4:done,0:,", "unknown kind of answer \"done\""},
-        BadInput{"MessageWithoutText", "7:message,", "before the text"},
-        BadInput{"MessageWithExtraField", "7:message,0:,1:x,1:y,", "but 3 follow"},
-        BadInput{"MessageWithEmptyNote", "7:message,0:,0:,", "the note of a message is empty"},
-        BadInput{"NoteNotUtf8", "7:message,0:,1:\xFF,", "the note is not valid UTF-8"},
-        BadInput{"ErrorWithANote", "5:error,1:x,1:y,", "but 2 follow"},
-        BadInput{"WriteErrorWithoutCategory", "11:write-error,1:x,2:30,", "before the category"},
-        BadInput{"ErrorValueNotANumber", "11:write-error,1:x,2:3a,7:generic,",
+        BadInput{"WithoutCode", "7:message,", "ends before its code"},
+        BadInput{"UnknownCode", "7:message,4:done,0:,", "unknown outcome code \"done\""},
+        BadInput{"UnknownKind", "4:done,5:added,0:,", "unknown kind of answer \"done\""},
+        BadInput{"MessageWithoutText", "7:message,5:added,", "before the text"},
+        BadInput{"MessageWithExtraField", "7:message,5:added,0:,1:x,1:y,", "but 3 follow"},
+        BadInput{"MessageWithEmptyNote", "7:message,5:added,0:,0:,",
+                 "the note of a message is empty"},
+        BadInput{"NoteNotUtf8", "7:message,5:added,0:,1:\xFF,", "the note is not valid UTF-8"},
+        BadInput{"ErrorWithANote", "5:error,6:failed,1:x,1:y,", "but 2 follow"},
+        BadInput{"WriteErrorWithoutCategory", "11:write-error,12:write_failed,1:x,2:30,",
+                 "before the category"},
+        BadInput{"ErrorValueNotANumber", "11:write-error,12:write_failed,1:x,2:3a,7:generic,",
                  "not a decimal number"},
-        BadInput{"ErrorValueEmpty", "11:write-error,1:x,0:,7:generic,", "not a decimal number"},
-        BadInput{"ErrorValueNegative", "11:write-error,1:x,2:-5,7:generic,",
+        BadInput{"ErrorValueEmpty", "11:write-error,12:write_failed,1:x,0:,7:generic,",
                  "not a decimal number"},
-        BadInput{"ErrorValueLeadingZero", "11:write-error,1:x,2:05,7:generic,",
+        BadInput{"ErrorValueNegative", "11:write-error,12:write_failed,1:x,2:-5,7:generic,",
                  "not a decimal number"},
-        BadInput{"ErrorValueTooLarge", "11:write-error,1:x,10:2147483648,7:generic,", "too large"},
-        BadInput{"ErrorValueFarTooLarge", "11:write-error,1:x,20:99999999999999999999,7:generic,",
+        BadInput{"ErrorValueLeadingZero", "11:write-error,12:write_failed,1:x,2:05,7:generic,",
+                 "not a decimal number"},
+        BadInput{"ErrorValueTooLarge",
+                 "11:write-error,12:write_failed,1:x,10:2147483648,7:generic,", "too large"},
+        BadInput{"ErrorValueFarTooLarge",
+                 "11:write-error,12:write_failed,1:x,20:99999999999999999999,7:generic,",
                  "too large"},
-        BadInput{"UnknownCategory", "11:write-error,1:x,2:30,8:iostream,",
+        BadInput{"UnknownCategory", "11:write-error,12:write_failed,1:x,2:30,8:iostream,",
                  "unknown error category"},
-        BadInput{"TextNotUtf8", "5:error,1:\xFF,", "the text is not valid UTF-8"},
-        BadInput{"TrailingBytes", "7:message,0:,\n", "follow the last field"}),
+        BadInput{"TextNotUtf8", "5:error,6:failed,1:\xFF,", "the text is not valid UTF-8"},
+        BadInput{"TrailingBytes", "7:message,5:added,0:,\n", "follow the last field"}),
     [](const auto& test) { return test.param.name; });
 
 }  // namespace

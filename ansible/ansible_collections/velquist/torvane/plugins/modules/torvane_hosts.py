@@ -111,6 +111,20 @@ EXAMPLES = r'''
 '''
 
 RETURN = r'''
+code:
+  description:
+    - What the change came to, as C(torvane-hosts --json) gives it, the same in every language;
+      decide by it, not by I(message). One of C(added) (the line was appended), C(in_effect)
+      (the mapping takes effect already; nothing written), C(removed), C(not_present) (no line
+      names the name; nothing written); on failure C(empty_domain), C(empty_address),
+      C(refused_domain), C(refused_address) (the input was refused), C(locked) (another
+      program held the file's lock), C(read_failed), C(write_failed), C(rights_refused),
+      C(no_agent), C(no_polkit), C(writer_failed) (the privileged writer did not run or
+      answer), C(failed) (any other failure); and C(not_installed) when C(torvane-hosts) is not
+      installed on the host.
+  returned: always
+  type: str
+  sample: added
 message:
   description: What C(torvane-hosts) said, in Simplified Chinese.
   returned: always
@@ -170,10 +184,11 @@ def main():
     )
     name = module.params['name']
     path = module.params['path']
-    result = dict(changed=False, message='', note='', removed_lines=[], added_lines=[])
+    result = dict(changed=False, code='', message='', note='', removed_lines=[], added_lines=[])
 
     program = module.get_bin_path('torvane-hosts')
     if program is None:
+        result['code'] = 'not_installed'
         module.fail_json(msg='torvane-hosts is not installed on this host (it is not on the PATH, '
                              'nor in /sbin, /usr/sbin or /usr/local/sbin): install the Torvane '
                              'package on it', **result)
@@ -201,7 +216,8 @@ def main():
                              'or later is needed): %s' % (err.strip() or out.strip()),
                          rc=rc, stdout=out, stderr=err, **result)
 
-    result.update(message=answer.get('message', ''), note=answer.get('note', ''),
+    result.update(code=answer.get('code', ''), message=answer.get('message', ''),
+                  note=answer.get('note', ''),
                   removed_lines=answer.get('before', []), added_lines=answer.get('after', []))
     if rc not in (DONE, WOULD_CHANGE):
         module.fail_json(msg=result['message'] or err.strip(), rc=rc, stdout=out, stderr=err,

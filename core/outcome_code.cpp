@@ -1,0 +1,56 @@
+#include "outcome_code.h"
+
+#include <array>
+#include <utility>
+
+namespace torvane {
+
+namespace {
+
+constexpr std::array<std::pair<OutcomeCode, std::string_view>, 23> Names{{
+    {OutcomeCode::Added, "added"},
+    {OutcomeCode::InEffect, "in_effect"},
+    {OutcomeCode::Removed, "removed"},
+    {OutcomeCode::NotPresent, "not_present"},
+    {OutcomeCode::Reset, "reset"},
+    {OutcomeCode::AlreadyStock, "already_stock"},
+    {OutcomeCode::Restored, "restored"},
+    {OutcomeCode::AlreadyRestored, "already_restored"},
+    {OutcomeCode::NothingKept, "nothing_kept"},
+    {OutcomeCode::Listed, "listed"},
+    {OutcomeCode::EmptyDomain, "empty_domain"},
+    {OutcomeCode::EmptyAddress, "empty_address"},
+    {OutcomeCode::RefusedDomain, "refused_domain"},
+    {OutcomeCode::RefusedAddress, "refused_address"},
+    {OutcomeCode::Locked, "locked"},
+    {OutcomeCode::ReadFailed, "read_failed"},
+    {OutcomeCode::WriteFailed, "write_failed"},
+    {OutcomeCode::RightsRefused, "rights_refused"},
+    {OutcomeCode::NoAgent, "no_agent"},
+    {OutcomeCode::NoPolkit, "no_polkit"},
+    {OutcomeCode::WriterFailed, "writer_failed"},
+    {OutcomeCode::BadRequest, "bad_request"},
+    {OutcomeCode::Failed, "failed"},
+}};
+
+}  // namespace
+
+std::string_view CodeName(OutcomeCode code) {
+    for (const auto& [named, name] : Names) {
+        if (named == code) {
+            return name;
+        }
+    }
+    return "failed";
+}
+
+std::optional<OutcomeCode> CodeNamed(std::string_view name) {
+    for (const auto& [code, named] : Names) {
+        if (named == name) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace torvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace torvane {
+
+// What a request came to, as programs read it: the command line's --json "code", the
+// privileged writer's answer and the Ansible module's "code" carry it, the same in every
+// language, and each caller decides by it and makes its message from it, never from a
+// message's words. The names are kept as they are once published; a new outcome gets a new one.
+enum class OutcomeCode {
+    Added,            // the mapping line was appended (and the domain taken off earlier lines)
+    InEffect,         // the mapping takes effect already; nothing was written
+    Removed,          // the domain was taken off every line that named it
+    NotPresent,       // no line names the domain; nothing was written
+    Reset,            // the file holds the stock text; the text it replaced was kept
+    AlreadyStock,     // a dry run: the file holds the stock text already
+    Restored,         // the file that the last reset replaced is back
+    AlreadyRestored,  // a dry run: the file is what the last reset replaced already
+    NothingKept,      // a restore found no kept copy; nothing was written
+    Listed,           // the list of mappings was read
+    EmptyDomain,      // refused: no domain
+    EmptyAddress,     // refused: no address
+    RefusedDomain,    // refused: not a domain that a hosts line can hold
+    RefusedAddress,   // refused: not an address of the kind asked for
+    Locked,           // another program held the file's lock past the wait; nothing was written
+    ReadFailed,       // the file could not be read; nothing was written
+    WriteFailed,      // the file could not be written; it was left as it was
+    RightsRefused,    // the password was not given, or polkit refused; nothing was written
+    NoAgent,          // no way to ask for the password (no agent, no terminal)
+    NoPolkit,         // polkit could not be reached to ask for the password
+    WriterFailed,     // the privileged writer did not run, or gave no answer
+    BadRequest,       // the privileged writer refused a request that is not well formed
+    Failed,           // any other failure; nothing was reported as done
+};
+
+// The code's published name, such as "in_effect".
+std::string_view CodeName(OutcomeCode code);
+
+// The code of a published name, or nothing for a name that is none.
+std::optional<OutcomeCode> CodeNamed(std::string_view name);
+
+}  // namespace torvane
