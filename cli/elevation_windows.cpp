@@ -1,5 +1,7 @@
 #include "elevation.h"
 
+#include "message_language.h"
+
 namespace torvane {
 
 // The program asks Windows for no elevation (its manifest says asInvoker), so that it runs in
@@ -7,7 +9,8 @@ namespace torvane {
 ElevatedOutcome WriteWithRights(const WriterRequest& /*request*/, std::u16string_view /*hostsPath*/,
                                 const WriteError& error) {
     return {ElevatedOutcome::Kind::Error,
-            error.Message() + u"请在以管理员身份运行的命令提示符或 PowerShell 中重新执行此命令。",
+            error.Message() + Tr(" Run this command again in a command prompt or PowerShell "
+                                 "that runs as administrator."),
             {},
             error.Code()};
 }

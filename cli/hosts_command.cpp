@@ -14,20 +14,12 @@
 #include "hosts_file.h"
 #include "hosts_lines.h"
 #include "json_text.h"
+#include "outcome_messages.h"
 #include "unified_diff.h"
 
 namespace torvane {
 
 namespace {
-
-constexpr std::u16string_view ResetDoneMessage = u"初始化解析成功!";
-constexpr std::u16string_view RestoreDoneMessage = u"已恢复初始化之前的 hosts 文件。";
-// What a dry run says where the change would leave the file as it is, and where it would not.
-constexpr std::u16string_view ResetNothingMessage = u"hosts 文件已是默认内容，没有任何改动。";
-constexpr std::u16string_view RestoreNothingMessage =
-    u"hosts 文件与初始化之前保存的内容相同，没有任何改动。";
-constexpr std::u16string_view WouldChangeMessage =
-    u"hosts 文件将会改动（见差异）；因为使用了 --check，没有写入任何内容。";
 
 enum class Outcome { Changed, Unchanged, Refused, Failed };
 
@@ -75,9 +67,9 @@ ChangeReport ReportOf(const ChangeOutcome& said) {
     const Outcome outcome = OutcomeOf(said.code);
     std::u16string message = said.message;
     if (said.code == OutcomeCode::Reset) {
-        message = ResetDoneMessage;
+        message = ResetDoneMessage();
     } else if (said.code == OutcomeCode::Restored) {
-        message = RestoreDoneMessage;
+        message = RestoreDoneMessage();
     }
     return {outcome, said.code, std::move(message), std::nullopt,
             outcome == Outcome::Refused ? std::u16string() : said.note};
@@ -124,14 +116,14 @@ ChangeReport Preview(const Invocation& invocation) {
             report.outcome = Outcome::Unchanged;
             if (invocation.command == Command::Reset) {
                 report.code = OutcomeCode::AlreadyStock;
-                report.message = ResetNothingMessage;
+                report.message = ResetNothingMessage();
             } else if (invocation.command == Command::Restore) {
                 report.code = OutcomeCode::AlreadyRestored;
-                report.message = RestoreNothingMessage;
+                report.message = RestoreNothingMessage();
             }
         } else {
             report.outcome = Outcome::Changed;
-            report.message = WouldChangeMessage;
+            report.message = WouldChangeMessage();
         }
         report.contents = std::move(preview);
         return report;

@@ -2,13 +2,16 @@
 // mappings, lists them, resets the hosts file and undoes the last reset; see HelpText().
 #include "console.h"
 #include "hosts_command.h"
+#include "message_language.h"
 
 int main(int argc, char** argv) {
+    torvane::UseUsersMessageLanguage();
     const torvane::CommandResult result =
         torvane::RunCommandLine(torvane::ProgramArguments(argc, argv));
     int status = result.status;
     if (!torvane::WriteStandardOutput(result.out) && result.outputIsTheResult) {
-        torvane::WriteStandardError(u"无法写出结果：标准输出不可写。\n");
+        torvane::WriteStandardError(
+            torvane::Tr("The result cannot be written: standard output is not writable.\n"));
         status = torvane::Failed;
     }
     torvane::WriteStandardError(result.err);

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "errors.h"
+#include "message_language.h"
 
 namespace torvane {
 
@@ -13,14 +14,15 @@ namespace {
 // The Win32 conversions count in int; longer texts are refused rather than cut.
 int CheckedLength(std::size_t size) {
     if (size > static_cast<std::size_t>(INT_MAX)) {
-        throw Error(u"文本过长，无法转换为系统代码页。");
+        throw Error(Tr("The text is too long to convert to the system's code page."));
     }
     return static_cast<int>(size);
 }
 
 [[noreturn]] void ThrowConversionError() {
-    throw Error(u"文本无法在系统代码页与 Unicode 之间转换（错误 " +
-                FromUtf8(std::to_string(::GetLastError())) + u"）。");
+    throw Error(Filled(Tr("The text cannot be converted between the system's code page and "
+                          "Unicode (error %1$s)."),
+                       {FromUtf8(std::to_string(::GetLastError()))}));
 }
 
 }  // namespace

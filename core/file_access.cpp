@@ -3,23 +3,24 @@
 #include <utility>
 
 #include "errors.h"
+#include "message_language.h"
 
 namespace torvane {
 
 namespace {
 
-std::u16string_view StepText(FileStep step) {
+std::u16string StepText(FileStep step) {
     switch (step) {
         case FileStep::Open:
-            return u"无法打开文件";
+            return Tr("the file cannot be opened");
         case FileStep::Lock:
-            return u"无法锁定文件";
+            return Tr("the file cannot be locked");
         case FileStep::Write:
-            return u"无法写入数据";
+            return Tr("the data cannot be written");
         case FileStep::Close:
-            return u"无法关闭文件";
+            return Tr("the file cannot be closed");
     }
-    return u"无法写入文件";
+    return Tr("the file cannot be written");
 }
 
 std::chrono::milliseconds& LockWait() {
@@ -57,56 +58,47 @@ void ReachFaultPoint(std::string_view point) {
 }
 
 void ThrowWriteError(std::u16string_view path, FileStep step, std::error_code reason) {
-    std::u16string message = u"写入文件“";
-    message += path;
-    message += u"”失败：";
-    message += StepText(step);
-    message += u"（";
-    message += SystemErrorText(reason);
-    message += u"）。";
+    std::u16string message = Filled(Tr("Writing the file \"%1$s\" failed: %2$s (%3$s)."),
+                                    {path, StepText(step), SystemErrorText(reason)});
     if (IsAccessDenied(reason)) {
-        message +=
-            RunsWithAdminRights()
-                ? u"本程序已有管理员或 root 权限，但该文件受到保护（例如设置了不可更改属性），"
-                  u"请先解除保护。"
-                : u"修改该文件需要管理员或 root 权限，请以管理员或 root 身份运行本程序。";
+        message += RunsWithAdminRights()
+                       ? Tr(" This program has administrator or root rights already, but the "
+                            "file is protected (an immutable attribute, for example): lift the "
+                            "protection first.")
+                       : Tr(" Changing the file needs administrator or root rights: run this "
+                            "program as administrator or root.");
     }
     throw WriteError(std::move(message), reason);
 }
 
 void ThrowReadError(std::u16string_view path, std::error_code reason) {
-    std::u16string message = u"读取文件“";
-    message += path;
-    message += u"”失败（";
-    message += SystemErrorText(reason);
-    message += u"）。";
-    throw ReadError(std::move(message), reason);
+    throw ReadError(
+        Filled(Tr("Reading the file \"%1$s\" failed (%2$s)."), {path, SystemErrorText(reason)}),
+        reason);
 }
 
 void ThrowRefusal(std::u16string_view path, std::u16string_view why, std::error_code reason,
                   OutcomeCode code) {
-    std::u16string message = u"写入文件“";
-    message += path;
-    message += u"”失败：";
-    message += why;
-    message += u"。";
-    throw WriteError(std::move(message), reason, code);
+    throw WriteError(Filled(Tr("Writing the file \"%1$s\" failed: %2$s."), {path, why}), reason,
+                     code);
 }
 
 void RefuseOverOlderCopy(std::u16string_view path, std::u16string_view kept,
                          std::error_code reason) {
-    std::u16string why = u"无法在它旁边保存初始化之前的内容（";
-    why += SystemErrorText(reason);
-    why += u"），而那里还有更早保存的";
-    why += kept;
-    why += u"，恢复时会被误用，因此本次没有任何改动";
-    ThrowRefusal(path, why, reason);
+    ThrowRefusal(path,
+                 Filled(Tr("the content before the reset cannot be kept beside it (%1$s), and an "
+                           "older copy %2$s lies there, which a restore would take for this "
+                           "one's, so nothing was changed"),
+                        {SystemErrorText(reason), kept}),
+                 reason);
 }
 
 void RefuseForeignKeptCopy(std::u16string_view path, std::u16string_view kept) {
-    std::u16string why(kept);
-    why += u"不是本程序保存的副本，为安全起见不使用它";
-    ThrowRefusal(path, why, std::make_error_code(std::errc::permission_denied));
+    ThrowRefusal(path,
+                 Filled(Tr("%1$s is not a copy that this program kept, so it is not used, to be "
+                           "safe"),
+                        {kept}),
+                 std::make_error_code(std::errc::permission_denied));
 }
 
 }  // namespace torvane

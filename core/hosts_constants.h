@@ -23,11 +23,4 @@ inline constexpr std::u16string_view AddressPattern =
     u"\\.(0|[1-9]\\d?|[0-1]\\d{2}|2[0-4]\\d|25[0-5])\\.(0|[1-9]\\d?|[0-1]\\d{2}|2[0-4]\\d|25[0-5])"
     u"$";
 
-inline constexpr std::u16string_view DomainEmptyMessage = u"域名不能为空!";
-inline constexpr std::u16string_view AddressEmptyMessage = u"IP不能为空!";
-inline constexpr std::u16string_view DomainInvalidMessage = u"填写域名不正确!";
-inline constexpr std::u16string_view AddressInvalidMessage = u"填写IP不正确!";
-inline constexpr std::u16string_view MappingAddedMessage = u"增加域名成功!";
-inline constexpr std::u16string_view MappingRemovedMessage = u"删除域名成功!";
-
 }  // namespace torvane

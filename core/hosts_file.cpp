@@ -16,6 +16,7 @@
 #include "ip_address.h"
 #include "line_break.h"
 #include "line_pieces.h"
+#include "outcome_messages.h"
 #include "pattern_match.h"
 #include "resolver_cache.h"
 #include "text_file_write.h"
@@ -141,62 +142,43 @@ std::optional<std::string> AsciiOf(std::u16string_view text) {
     return ascii;
 }
 
-std::u16string Quoted(std::u16string_view text) {
-    std::u16string quoted = u"“";
-    quoted += text;
-    quoted += u"”";
-    return quoted;
-}
-
 // Why the command line refuses an address that is neither the window's IPv4 address nor an
 // IPv6 address. An address without a colon was meant as IPv4 and gets the window's message.
-std::u16string RefusedAddressMessage(std::u16string_view address) {
+std::u16string RefusedAddress(std::u16string_view address) {
     if (address.find(u':') == std::u16string_view::npos) {
-        return std::u16string(AddressInvalidMessage);
+        return AddressInvalidMessage();
     }
-    std::u16string message = u"填写IP不正确：";
     const std::string text = AsciiOf(address).value_or(std::string());
     const std::size_t zone = text.find('%');
     const std::size_t prefix = text.find('/');
     if (zone != std::string::npos && IsIpv6Address(text.substr(0, zone))) {
-        message += u"IPv6 地址不能带区域索引（";
-        message += Quoted(Ascii(text.substr(zone)));
-        message += u"），系统的解析器会跳过这样的行。";
-    } else if (text.size() > 2 && text.front() == '[' && text.back() == ']' &&
-               IsIpv6Address(text.substr(1, text.size() - 2))) {
-        message += u"IPv6 地址不带方括号，请写成";
-        message += Quoted(Ascii(text.substr(1, text.size() - 2)));
-        message += u"。";
-    } else if (prefix != std::string::npos && IsIpv6Address(text.substr(0, prefix))) {
-        message += u"hosts 文件中的地址不带前缀长度（";
-        message += Quoted(Ascii(text.substr(prefix)));
-        message += u"）。";
-    } else {
-        message += Quoted(address);
-        message += u"既不是 IPv4 地址（例如 192.0.2.7），也不是 IPv6 地址（例如 2001:db8::1）。";
+        return RefusedAddressMessage(AddressFault::ZoneIndex, address, Ascii(text.substr(zone)));
     }
-    return message;
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']' &&
+        IsIpv6Address(text.substr(1, text.size() - 2))) {
+        return RefusedAddressMessage(AddressFault::Brackets, address,
+                                     Ascii(text.substr(1, text.size() - 2)));
+    }
+    if (prefix != std::string::npos && IsIpv6Address(text.substr(0, prefix))) {
+        return RefusedAddressMessage(AddressFault::PrefixLength, address,
+                                     Ascii(text.substr(prefix)));
+    }
+    return RefusedAddressMessage(AddressFault::NotAnAddress, address, {});
 }
 
 // What the command line says of earlier lines that keep the domain for the other family's
 // questions: clients that ask those first may still go there.
-std::u16string OtherFamilyNote(std::u16string_view domain, const ResolverAnswers& added,
-                               const std::vector<std::string>& addresses) {
+std::u16string NoteOnOtherFamily(std::u16string_view domain, const ResolverAnswers& added,
+                                 const std::vector<std::string>& addresses) {
     if (addresses.empty()) {
         return {};
     }
-    const bool ipv6Lines = !added.ipv6;
-    std::u16string note = u"注意：hosts 文件中把";
-    note += Quoted(domain);
-    note += ipv6Lines ? u"指向 IPv6 地址 " : u"指向 IPv4 地址 ";
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        note += i == 0 ? u"" : u"、";
-        note += FromSystemCodePage(addresses[i]);
+    std::vector<std::u16string> shown;
+    shown.reserve(addresses.size());
+    for (const std::string& address : addresses) {
+        shown.push_back(FromSystemCodePage(address));
     }
-    note += u" 的行保持不变，";
-    note += ipv6Lines ? u"优先使用 IPv6 的客户端（如浏览器和 curl）可能仍会访问那里。"
-                      : u"只用或优先使用 IPv4 的客户端可能仍会访问那里。";
-    return note;
+    return OtherFamilyNote(domain, !added.ipv6, shown);
 }
 
 // A refused input: its code and its message.
@@ -211,13 +193,13 @@ std::optional<Refusal> RefusedBeforeTheAddress(std::u16string_view domain,
                                                std::u16string_view address) {
     // Both emptiness checks come before both pattern checks.
     if (domain.empty()) {
-        return Refusal{OutcomeCode::EmptyDomain, std::u16string(DomainEmptyMessage)};
+        return Refusal{OutcomeCode::EmptyDomain, DomainEmptyMessage()};
     }
     if (address.empty()) {
-        return Refusal{OutcomeCode::EmptyAddress, std::u16string(AddressEmptyMessage)};
+        return Refusal{OutcomeCode::EmptyAddress, AddressEmptyMessage()};
     }
     if (!TestPattern(DomainPattern, domain)) {
-        return Refusal{OutcomeCode::RefusedDomain, std::u16string(DomainInvalidMessage)};
+        return Refusal{OutcomeCode::RefusedDomain, DomainInvalidMessage()};
     }
     return std::nullopt;
 }
@@ -241,7 +223,7 @@ CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view a
         const std::optional<std::string> ascii = AsciiOf(address);
         const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
         if (!ipv6) {
-            add.refusal = Refusal{OutcomeCode::RefusedAddress, RefusedAddressMessage(address)};
+            add.refusal = Refusal{OutcomeCode::RefusedAddress, RefusedAddress(address)};
         } else {
             const std::string canonical = Ipv6Text(*ipv6);
             add.written = Ascii(canonical);
@@ -254,14 +236,14 @@ CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view a
 // The remove's checks: the first that fails, or nothing.
 std::optional<Refusal> RemoveRefusal(std::u16string_view domain) {
     if (domain.empty()) {
-        return Refusal{OutcomeCode::EmptyDomain, std::u16string(DomainEmptyMessage)};
+        return Refusal{OutcomeCode::EmptyDomain, DomainEmptyMessage()};
     }
     // A separator, a line break or a comment sign ends a name on a line, so no line names a
     // domain that holds one; nor one that the file's code page cannot spell.
     constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
     if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
         FromSystemCodePage(ToSystemCodePage(domain)) != domain) {
-        return Refusal{OutcomeCode::RefusedDomain, std::u16string(DomainInvalidMessage)};
+        return Refusal{OutcomeCode::RefusedDomain, DomainInvalidMessage()};
     }
     return std::nullopt;
 }
@@ -280,10 +262,7 @@ std::string ContentOrNothing(std::u16string_view hostsPath) {
 }
 
 Error NothingKept(std::u16string_view hostsPath) {
-    std::u16string message = u"没有可以恢复的内容：找不到初始化之前保存的“";
-    message += KeptCopyPath(hostsPath);
-    message += u"”，hosts 文件没有任何改动。";
-    return Error(std::move(message), OutcomeCode::NothingKept);
+    return Error(NothingKeptMessage(KeptCopyPath(hostsPath)), OutcomeCode::NothingKept);
 }
 
 }  // namespace
@@ -294,12 +273,12 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
         return std::move(refused->message);
     }
     if (!TestPattern(AddressPattern, address)) {
-        return std::u16string(AddressInvalidMessage);
+        return AddressInvalidMessage();
     }
     const std::u16string plain = PlainDecimalAddress(address);
     AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt},
                    AddMode::Always);
-    return std::u16string(MappingAddedMessage);
+    return MappingAddedMessage();
 }
 
 ChangeOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
@@ -309,28 +288,16 @@ ChangeOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_vi
         return {add.refusal->code, add.refusal->message};
     }
     const LineAdded added = AddMappingLine(hostsPath, add.written, domain, add.answers, mode);
-    const std::u16string note = OtherFamilyNote(domain, add.answers, added.found.otherFamily);
+    const std::u16string note = NoteOnOtherFamily(domain, add.answers, added.found.otherFamily);
     if (added.written) {
-        return {OutcomeCode::Added, std::u16string(MappingAddedMessage), note};
+        return {OutcomeCode::Added, MappingAddedMessage(), note};
     }
     return {OutcomeCode::InEffect, MappingInEffectMessage(domain, address), note};
 }
 
 std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string_view address) {
     const CheckedAdd add = CheckCommandLineAdd(domain, address);
-    std::u16string message = u"hosts 文件中域名“";
-    message += domain;
-    message += u"”已指向 ";
-    message += add.refusal ? std::u16string(address) : add.written;
-    message += u"，没有任何改动。";
-    return message;
-}
-
-std::u16string NoSuchMappingMessage(std::u16string_view domain) {
-    std::u16string message = u"hosts 文件中没有域名“";
-    message += domain;
-    message += u"”，没有任何改动。";
-    return message;
+    return InEffectMessage(domain, add.refusal ? std::u16string(address) : add.written);
 }
 
 ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath) {
@@ -353,7 +320,7 @@ ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view host
         return {OutcomeCode::NotPresent, NoSuchMappingMessage(domain)};
     }
     FlushResolverCache();
-    return {OutcomeCode::Removed, std::u16string(MappingRemovedMessage)};
+    return {OutcomeCode::Removed, MappingRemovedMessage()};
 }
 
 void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
@@ -389,10 +356,10 @@ ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view 
         preview.code = OutcomeCode::InEffect;
         preview.message = MappingInEffectMessage(domain, address);
     } else {
-        preview.message = MappingAddedMessage;
+        preview.message = MappingAddedMessage();
     }
     preview.after = ContentAfter(preview.before, plan);
-    preview.note = OtherFamilyNote(domain, add.answers, plan.found.otherFamily);
+    preview.note = NoteOnOtherFamily(domain, add.answers, plan.found.otherFamily);
     return preview;
 }
 
@@ -403,7 +370,7 @@ ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_vi
     ChangePreview preview{OutcomeCode::Removed, {}, ReadFileContent(hostsPath), {}};
     std::optional<std::string> after = PlanRemove(preview.before, ToSystemCodePage(domain));
     if (after) {
-        preview.message = MappingRemovedMessage;
+        preview.message = MappingRemovedMessage();
     } else {
         preview.code = OutcomeCode::NotPresent;
         preview.message = NoSuchMappingMessage(domain);

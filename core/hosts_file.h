@@ -5,6 +5,7 @@
 
 #include "hosts_change.h"
 #include "outcome_code.h"
+#include "outcome_messages.h"
 
 namespace torvane {
 
@@ -54,9 +55,6 @@ std::u16string MappingInEffectMessage(std::u16string_view domain, std::u16string
 // written back under its lock, so that an add made meanwhile is not lost. Throws ReadError or
 // WriteError on failure, the file left as it was.
 ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view hostsPath);
-
-// The message of a remove that found no line naming the domain.
-std::u16string NoSuchMappingMessage(std::u16string_view domain);
 
 // Replaces the hosts file with the text plus this system's line break (LineBreak), after
 // keeping the content it replaces beside it as "hosts.torvane-before-reset"

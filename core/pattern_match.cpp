@@ -14,6 +14,7 @@
 
 #include "errors.h"
 #include "fixed_patterns.h"
+#include "message_language.h"
 
 namespace torvane {
 
@@ -55,8 +56,8 @@ std::u16string Number(std::size_t value) {
 }
 
 [[noreturn]] void ThrowMatchError(std::u16string_view pattern, int code) {
-    throw PatternError(u"正则表达式“" + std::u16string(pattern) + u"”无法完成匹配：" +
-                       PcreMessage(code));
+    throw PatternError(Filled(Tr("The regular expression \"%1$s\" could not finish matching: %2$s"),
+                              {pattern, PcreMessage(code)}));
 }
 
 bool IsUnsupportedByDfa(int code) {
@@ -102,8 +103,9 @@ Code CompileNew(std::u16string_view pattern) {
     Code code(pcre2_compile(patternData, pattern.size(), CompileOptions, &errorCode, &errorOffset,
                             nullptr));
     if (!code) {
-        throw PatternError(u"正则表达式“" + std::u16string(pattern) + u"”无法编译（第 " +
-                           Number(errorOffset) + u" 个字符处）：" + PcreMessage(errorCode));
+        throw PatternError(
+            Filled(Tr("The regular expression \"%1$s\" does not compile (at character %2$s): %3$s"),
+                   {pattern, Number(errorOffset), PcreMessage(errorCode)}));
     }
     return code;
 }

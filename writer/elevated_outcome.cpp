@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "code_page.h"
+#include "message_language.h"
 #include "pkexec_failure.h"
 #include "writer_location.h"
 #include "writer_protocol.h"
@@ -59,14 +60,13 @@ ElevatedOutcome OutcomeOfWriterRun(std::optional<int> exitStatus, std::string_vi
                                                    : ElevatedOutcome::Kind::Error,
                 FromUtf8(answer.text), FromUtf8(answer.note), answer.code};
     } catch (const std::exception&) {
-        std::u16string text = u"写入 hosts 文件的程序没有给出答复（";
-        if (exitStatus) {
-            text += u"退出状态 ";
-            text += Number(*exitStatus);
-        } else {
-            text += u"被信号终止";
-        }
-        text += u"），无法确定 hosts 文件是否已修改。";
+        const std::u16string how = exitStatus
+                                       ? Filled(Tr("exit status %1$s"), {Number(*exitStatus)})
+                                       : Tr("ended by a signal");
+        const std::u16string text = Filled(Tr("The program that writes the hosts file gave no "
+                                              "answer (%1$s); whether the hosts file was "
+                                              "changed is not known."),
+                                           {how});
         return {ElevatedOutcome::Kind::Error, text, {}, OutcomeCode::WriterFailed};
     }
 }

@@ -7,6 +7,7 @@
 #include "code_page.h"
 #include "errors.h"
 #include "hosts_file.h"
+#include "message_language.h"
 
 namespace torvane {
 
@@ -41,7 +42,9 @@ WriterAnswer AnswerFor(const WriteError& error) {
 
 WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view hostsPath) {
     try {
-        const WriterRequest request = DecodeRequest(requestBytes);
+        MessageLanguage language = MessageLanguage::Chinese;
+        const WriterRequest request = DecodeRequest(requestBytes, &language);
+        UseMessageLanguage(language);
         // The fields are strict UTF-8 by now, so the core's lenient decoding loses nothing
         // and writes exactly the bytes that were sent.
         if (const auto* add = std::get_if<AddRequest>(&request)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "code_page.h"
+#include "message_language.h"
 
 namespace torvane {
 
@@ -108,7 +109,7 @@ std::u16string FirstLine(std::string_view standardError) {
         }
         return line;
     }
-    return u"没有说明原因";
+    return Tr("no reason given");
 }
 
 }  // namespace
@@ -145,47 +146,58 @@ std::u16string PkexecFailureMessage(int exitCode, std::string_view standardError
     const bool window = prompt == PasswordPrompt::DesktopDialog;
     switch (PkexecFailureOf(exitCode, standardError)) {
         case PkexecFailure::DismissedOrRefused:
-            return u"没有获得修改 hosts 文件的授权（身份验证被取消或被拒绝），hosts "
-                   u"文件没有任何改动。";
+            return Tr(
+                "No authorization to change the hosts file was given (the "
+                "authentication was cancelled or refused); the hosts file was not changed.");
         case PkexecFailure::RefusedAfterPassword:
-            return u"密码已被接受，但 polkit 仍然没有授权修改 hosts 文件：" +
-                   FirstLine(LineWithAnyOf(standardError, AfterPasswordSigns)) +
-                   u"\nhosts 文件没有任何改动。";
+            return Filled(Tr("The password was accepted, but polkit still gave no authorization "
+                             "to change the hosts file: %1$s\n"
+                             "The hosts file was not changed."),
+                          {FirstLine(LineWithAnyOf(standardError, AfterPasswordSigns))});
         case PkexecFailure::NoAgent:
             if (window) {
-                return u"无法显示输入密码的对话框：这个桌面会话中没有运行 polkit 身份验证代理。\n"
-                       u"启动桌面的 polkit 身份验证代理后再试一次，或者以 root 身份运行 Torvane。\n"
-                       u"hosts 文件没有任何改动。";
+                return Tr(
+                    "The password dialog cannot be shown: no polkit authentication agent "
+                    "runs in this desktop session.\n"
+                    "Start the desktop's polkit authentication agent and try again, or run "
+                    "Torvane as root.\n"
+                    "The hosts file was not changed.");
             }
             if (prompt == PasswordPrompt::NoTerminal) {
-                return u"无法询问密码：torvane-hosts 没有在终端中运行，也没有 polkit "
-                       u"身份验证代理可以询问。\n"
-                       u"请在终端中运行它，或者以 root 身份运行（例如用 sudo）。\n"
-                       u"hosts 文件没有任何改动。";
+                return Tr(
+                    "The password cannot be asked for: torvane-hosts does not run in a "
+                    "terminal, and no polkit authentication agent can ask.\n"
+                    "Run it in a terminal, or run it as root (with sudo, for example).\n"
+                    "The hosts file was not changed.");
             }
-            return u"无法在终端上询问密码：" + FirstLine(standardError) +
-                   u"\n请以 root 身份运行（例如用 sudo）。\nhosts 文件没有任何改动。";
+            return Filled(Tr("The password cannot be asked for on the terminal: %1$s\n"
+                             "Run it as root (with sudo, for example).\n"
+                             "The hosts file was not changed."),
+                          {FirstLine(standardError)});
         case PkexecFailure::NoPolkit:
             if (window) {
-                return u"无法显示输入密码的对话框：连接不上系统的 polkit 服务（polkitd）。\n"
-                       u"启动 polkit 服务后再试一次，或者以 root 身份运行 Torvane。\n"
-                       u"hosts 文件没有任何改动。";
+                return Tr(
+                    "The password dialog cannot be shown: the system's polkit service "
+                    "(polkitd) cannot be reached.\n"
+                    "Start the polkit service and try again, or run Torvane as root.\n"
+                    "The hosts file was not changed.");
             }
-            return u"无法询问密码：连接不上系统的 polkit 服务（polkitd）。\n"
-                   u"启动 polkit 服务后再试一次，或者以 root 身份运行（例如用 sudo）。\n"
-                   u"hosts 文件没有任何改动。";
+            return Tr(
+                "The password cannot be asked for: the system's polkit service (polkitd) "
+                "cannot be reached.\n"
+                "Start the polkit service and try again, or run it as root (with sudo, for "
+                "example).\n"
+                "The hosts file was not changed.");
         case PkexecFailure::Other:
             break;
     }
     // The helper's own failure says more than pkexec's "Not authorized" after it.
     const std::string_view helper = HelperFailureLine(standardError);
     const std::string status = std::to_string(exitCode);
-    std::u16string message = u"pkexec 没有运行写入 hosts 文件的程序（退出状态 ";
-    message += FromUtf8(status);
-    message += u"）：";
-    message += FirstLine(helper.empty() ? standardError : helper);
-    message += u"\nhosts 文件没有任何改动。";
-    return message;
+    return Filled(Tr("pkexec did not run the program that writes the hosts file (exit status "
+                     "%1$s): %2$s\n"
+                     "The hosts file was not changed."),
+                  {FromUtf8(status), FirstLine(helper.empty() ? standardError : helper)});
 }
 
 }  // namespace torvane

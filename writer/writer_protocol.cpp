@@ -18,6 +18,10 @@ constexpr std::string_view RemoveVerb = "remove";
 constexpr std::string_view RestoreVerb = "restore";
 constexpr std::string_view KnownVerbs = "\"add\", \"ensure\", \"reset\", \"remove\" or \"restore\"";
 
+constexpr std::string_view LanguageField = "language";
+constexpr std::string_view EnglishName = "en";
+constexpr std::string_view ChineseName = "zh";
+
 constexpr std::string_view MessageKind = "message";
 constexpr std::string_view WriteErrorKind = "write-error";
 constexpr std::string_view ErrorKind = "error";
@@ -117,8 +121,12 @@ int ParseErrorValue(std::string_view digits) {
 
 }  // namespace
 
-std::string EncodeRequest(const WriterRequest& request) {
+std::string EncodeRequest(const WriterRequest& request, std::optional<MessageLanguage> language) {
     std::string out;
+    if (language) {
+        AppendNetstring(out, LanguageField);
+        AppendNetstring(out, *language == MessageLanguage::Chinese ? ChineseName : EnglishName);
+    }
     if (const auto* add = std::get_if<AddRequest>(&request)) {
         AppendNetstring(out, add->unlessInEffect ? EnsureVerb : AddVerb);
         AppendNetstring(out, add->domain);
@@ -135,7 +143,7 @@ std::string EncodeRequest(const WriterRequest& request) {
     return out;
 }
 
-WriterRequest DecodeRequest(std::string_view bytes) {
+WriterRequest DecodeRequest(std::string_view bytes, MessageLanguage* language) {
     if (bytes.size() > MaxRequestBytes) {
         throw ProtocolError("the request is larger than " + std::to_string(MaxRequestBytes) +
                             " bytes");
@@ -145,7 +153,29 @@ WriterRequest DecodeRequest(std::string_view bytes) {
                             std::string(KnownVerbs));
     }
     NetstringReader reader(bytes);
-    const std::string_view verb = reader.Next();
+    std::string_view verb = reader.Next();
+    MessageLanguage asked = MessageLanguage::Chinese;
+    if (verb == LanguageField) {
+        if (reader.AtEnd()) {
+            throw ProtocolError("the request ends after \"language\", before its value");
+        }
+        const std::string_view name = reader.Next();
+        if (name == EnglishName) {
+            asked = MessageLanguage::English;
+        } else if (name != ChineseName) {
+            throw ProtocolError("unknown language " + Quoted(name) + "; it must be \"" +
+                                std::string(EnglishName) + "\" or \"" + std::string(ChineseName) +
+                                "\"");
+        }
+        if (reader.AtEnd()) {
+            throw ProtocolError("the request ends after its language, before the verb " +
+                                std::string(KnownVerbs));
+        }
+        verb = reader.Next();
+    }
+    if (language != nullptr) {
+        *language = asked;
+    }
     if (verb == AddVerb || verb == EnsureVerb) {
         const bool ensure = verb == EnsureVerb;
         const auto fields =

@@ -14,6 +14,9 @@
 //     6:remove,<domain>,               e.g. 6:remove,8:abcd.com,
 //     7:restore,                       puts back the file that the last reset replaced
 //
+// A request may start with the language of the messages it wants back, "8:language,2:en," or
+// "8:language,2:zh,"; without it they are Chinese, the window's.
+//
 // There is no path field: the writer only ever writes the hosts file of the system.
 //
 // Answer, on the writer's standard output, also netstrings of UTF-8 text. Each starts with
@@ -47,11 +50,13 @@
 // Any other status (pkexec's 126 and 127, a signal) means the writer did not answer.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "message_language.h"
 #include "outcome_code.h"
 #include "protocol_error.h"
 
@@ -87,10 +92,13 @@ struct RestoreRequest {
 
 using WriterRequest = std::variant<AddRequest, ResetRequest, RemoveRequest, RestoreRequest>;
 
-std::string EncodeRequest(const WriterRequest& request);
+// With a language, the request asks for the messages in it.
+std::string EncodeRequest(const WriterRequest& request,
+                          std::optional<MessageLanguage> language = std::nullopt);
 
-// Throws ProtocolError for anything but a well-formed request of at most MaxRequestBytes.
-WriterRequest DecodeRequest(std::string_view bytes);
+// Throws ProtocolError for anything but a well-formed request of at most MaxRequestBytes. The
+// language that it asks for goes to `language` where that is given.
+WriterRequest DecodeRequest(std::string_view bytes, MessageLanguage* language = nullptr);
 
 enum class AnswerKind { Message, WriteError, Error, RequestError };
 

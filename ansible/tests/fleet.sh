@@ -13,7 +13,8 @@
 #                          of ansible-playbook (its configuration, HOME, the recording callback)
 #   fleet_start NAME BIN HOSTS
 #                          starts target NAME: its folder SCRATCH/NAME with the hosts file
-#                          HOSTS, the folder BIN as its /usr/local/bin, sshd on a free port;
+#                          HOSTS, the folder BIN as its /usr/local/bin (and a folder share
+#                          beside BIN, if any, as its /usr/local/share), sshd on a free port;
 #                          adds the process to started_pids, sets port[NAME] and pid[NAME]
 #   fleet_configure FORKS SSH_ARGS GROUP=NAMES...
 #                          writes the inventory (each group with the targets NAMES, separated
@@ -35,6 +36,10 @@ if [[ "${1:-}" == --inside-target ]]; then
         -o "lowerdir=/etc,upperdir=$folder/etc-upper,workdir=$folder/etc-work" /etc || exit 1
     mount --bind "$folder/hosts" /etc/hosts || exit 1
     mount --bind "$folder/bin" /usr/local/bin || exit 1
+    # The catalogs of the messages, where the programs of /usr/local/bin look for them.
+    if [[ -d "$folder/bin/../share" ]]; then
+        mount --bind "$folder/bin/../share" /usr/local/share || exit 1
+    fi
     # A target "without torvane-hosts" must not find one that the machine has.
     for place in /usr/bin /bin /usr/sbin /sbin /usr/local/sbin; do
         [[ -e "$place/torvane-hosts" && ! -e "$folder/bin/torvane-hosts" ]] &&

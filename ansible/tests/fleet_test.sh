@@ -74,6 +74,8 @@ on_first_failure() {
 fleet_begin "$scratch" "$collections"
 mkdir "$scratch/bin" "$scratch/empty-bin"
 install -m 755 "$program" "$scratch/bin/torvane-hosts"
+install -D -m 644 "$(dirname "$program")/../share/locale/zh/LC_MESSAGES/torvane.mo" \
+    "$scratch/share/locale/zh/LC_MESSAGES/torvane.mo"
 
 # The state of a target as it starts: the loopback lines, its own name, and an earlier line
 # that maps app.fleet.test elsewhere beside another name.
@@ -111,10 +113,17 @@ check "bare: a target without torvane-hosts" session_sees bare none
 # One ssh connection a target, which every task and loop item reuses: a connection an item
 # would make the many-names step cost most where processes are slow.
 fleet_configure "$targets" "-o ControlMaster=auto -o ControlPersist=60s -o ControlPath=$scratch/cp/%C" \
-    "fleet=${names[*]}" lone=bare
+    "fleet=${names[*]}" lone=bare "chinese=t1 t3 t5 t7"
+# The odd targets are machines whose locale is Chinese (the machine may have no zh_CN locale
+# compiled: LANGUAGE chooses the language under any locale but C); the even ones English.
+cat >>"$scratch/inventory" <<'EOF'
+[chinese:vars]
+target_environment={"LANGUAGE": "zh", "LC_ALL": "C.UTF-8"}
+EOF
 cat >"$scratch/map.yml" <<'EOF'
 - hosts: "{{ targets | default('fleet') }}"
   gather_facts: false
+  environment: "{{ target_environment | default({}) }}"
   tasks:
     - name: the mapping of the run
       velquist.torvane.torvane_hosts:
@@ -125,6 +134,7 @@ EOF
 cat >"$scratch/many.yml" <<'EOF'
 - hosts: fleet
   gather_facts: false
+  environment: "{{ target_environment | default({}) }}"
   tasks:
     - name: many names
       velquist.torvane.torvane_hosts:
@@ -247,8 +257,9 @@ check "  alone" every stuck failed 0 "${names[@]:0:targets-1}"
 stuck_said() {
     local said
     said=$(field stuck msg | grep "^$stuck"$'\t')
-    # shellcheck disable=SC1111 # the message's own quotation marks
-    [[ "$said" == *"写入文件“/etc/hosts”失败"*"Read-only file system"* ]] || { say "    $said"; return 1; }
+    # $stuck is an even target, whose locale is English.
+    [[ "$said" == *'Writing the file "/etc/hosts" failed'*"Read-only file system"* ]] ||
+        { say "    $said"; return 1; }
 }
 check "  with the program's message, which names the file and the reason" stuck_said
 check "  its file unchanged" test "$(sha256sum <"$scratch/$stuck/hosts")" == "$stuck_bytes"
@@ -394,7 +405,9 @@ check "  with the code not_installed" test "$(field missing code)" == "bare"$'\t
 play refused map.yml -e fleet_name=app.fleet.test -e fleet_address=10.0.0.256
 check "a refused address fails on every target" every refused failed 1
 check "  with the code refused_address" every refused code refused_address
-check "  with the program's message" every refused msg "填写IP不正确!"
+check "  with the program's message in each target's language: Chinese" \
+    every refused msg "填写IP不正确!" t1 t3 t5 t7
+check "  and English" every refused msg "The IP address is not valid!" t2 t4 t6 t8
 check "  and changes nothing" test "$(file_states)" == "$states"
 
 step "beside lineinfile"

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "memory_file.h"
+#include "message_language.h"
 #include "unique_fd.h"
 
 extern char** environ;
@@ -55,7 +56,8 @@ std::string ReadAnswer(int answerEnd, pid_t pkexec, const InterruptWatch& interr
 std::optional<PkexecRun> RunPkexec(const std::vector<std::string>& options,
                                    const std::string& writer, const WriterRequest& request,
                                    const InterruptWatch& interrupts) {
-    posix::UniqueFd input = MemoryFile("torvane-request", EncodeRequest(request));
+    posix::UniqueFd input =
+        MemoryFile("torvane-request", EncodeRequest(request, CurrentMessageLanguage()));
     posix::UniqueFd errors = MemoryFile("torvane-pkexec-errors");
     int pipe[2];
     if (input.get() < 0 || errors.get() < 0 || ::pipe2(pipe, O_CLOEXEC) != 0) {

@@ -35,6 +35,21 @@ readonly eol
 scratch=$(mktemp -d -t torvane-cli-commands.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
+# The messages follow the user's language. The table below is the Chinese one, byte for byte,
+# under a Chinese locale; the English ones come in their own step. The locales are compiled into
+# the test's folder: a machine may have none but C.UTF-8.
+if ((!windows)); then
+    command -v localedef >/dev/null || cannot_run "'localedef' is not installed (libc-bin)"
+    [[ -e /usr/share/i18n/locales/zh_CN ]] || cannot_run "the locale sources are missing (locales)"
+    mkdir "$scratch/locale"
+    for locale in zh_CN zh_TW en_US de_DE; do
+        localedef -i "$locale" -f UTF-8 "$scratch/locale/$locale.UTF-8" >>"$scratch/localedef.log" 2>&1 ||
+            { say "FAIL: compile the locale $locale.UTF-8: $(tail -n 3 "$scratch/localedef.log")"; exit 1; }
+    done
+    export LOCPATH="$scratch/locale" LC_ALL=zh_CN.UTF-8
+    unset LANGUAGE LC_MESSAGES LANG
+fi
+
 # The path as the program takes it.
 program_path() {
     if ((windows)); then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
@@ -557,6 +572,70 @@ if ((!windows)) && command -v patch >/dev/null; then
     patched "a remove in a long file" "$long"$'\n'"$long" --file @hosts remove n150.test
 fi
 
+step "languages: English outside Chinese locales, as glibc chooses the language"
+# speaks NAME LANGUAGE ENV...: with only ENV of the locale's variables set, each message comes
+# in LANGUAGE (en or zh). On Windows the interface language decides, which Wine takes from LANG.
+speaks() {
+    local name="$1" language="$2" ok=1 said
+    shift 2
+    local clean=(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@")
+    ((windows)) && clean+=(wine)
+    # case ARGS... -- WANTED_ENGLISH WANTED_CHINESE: the first line that the program says.
+    said_is() {
+        local args=() arg
+        while [[ "$1" != -- ]]; do
+            arg=$1
+            [[ "$arg" == @hosts ]] && arg=$(program_path "$folder/hosts")
+            args+=("$arg")
+            shift
+        done
+        shift
+        local want=$1
+        [[ "$language" == zh ]] && want=$2
+        "${clean[@]}" "$program" "${args[@]}" >"$folder.out" 2>"$folder.err" </dev/null
+        read_output out "$folder.out"
+        read_output err "$folder.err"
+        said="${out}${err}"
+        said=${said%%$'\n'*}
+        matches "$said" "$want" || { say "    $name: '${args[*]}' said '$said'"; ok=0; }
+    }
+    run "$local_only" list
+    said_is --file @hosts add abc.test 10.0.0.1 -- "The mapping was added!" "增加域名成功!"
+    said_is --file @hosts add abc.test 10.0.0.1 -- \
+        'The domain "abc.test" already points to 10.0.0.1 in the hosts file; nothing was changed.' \
+        "hosts 文件中域名“abc.test”已指向 10.0.0.1，没有任何改动。"
+    said_is --file @hosts add abc.test 256.1.1.1 -- "The IP address is not valid!" "填写IP不正确!"
+    said_is --file @hosts add ab.test 10.0.0.1 -- "The domain is not valid!" "填写域名不正确!"
+    said_is --file @hosts remove x.test -- \
+        'No line of the hosts file names the domain "x.test"; nothing was changed.' \
+        "hosts 文件中没有域名“x.test”，没有任何改动。"
+    said_is --file @hosts/none add abc.test 10.0.0.1 -- '*Writing the file "' '*写入文件“'
+    said_is --file @hosts restore -- "*Nothing to restore: the copy kept before a reset, " \
+        "*没有可以恢复的内容：找不到初始化之前保存的"
+    said_is frobnicate -- 'Unknown command "frobnicate".' "未知的命令“frobnicate”。"
+    said_is --help -- "*Usage: torvane-hosts [--file PATH]" "*用法：torvane-hosts [--file 路径]"
+    check "$name: $language" test "$ok" == 1
+}
+if ((windows)); then
+    speaks "LANG=en_US.UTF-8" en LANG=en_US.UTF-8
+    speaks "LANG=zh_CN.UTF-8" zh LANG=zh_CN.UTF-8
+else
+    speaks "LANG=en_US.UTF-8" en LANG=en_US.UTF-8
+    speaks "LANG=de_DE.UTF-8, which Torvane has no catalog for" en LANG=de_DE.UTF-8
+    speaks "LANG=C" en LANG=C
+    speaks "LANG=C.UTF-8" en LANG=C.UTF-8
+    speaks "LC_ALL=POSIX" en LC_ALL=POSIX
+    speaks "a locale that is not installed" en LANG=xx_YY.UTF-8
+    speaks "no locale at all" en
+    speaks "LANGUAGE=zh under C, where glibc reads no LANGUAGE" en LANGUAGE=zh LANG=C
+    speaks "LC_ALL=en_US.UTF-8 over LANG=zh_CN.UTF-8" en LC_ALL=en_US.UTF-8 LANG=zh_CN.UTF-8
+    speaks "LANG=zh_CN.UTF-8" zh LANG=zh_CN.UTF-8
+    speaks "LANG=zh_TW.UTF-8" zh LANG=zh_TW.UTF-8
+    speaks "LC_MESSAGES=zh_CN.UTF-8 under LANG=en_US.UTF-8" zh LANG=en_US.UTF-8 \
+        LC_MESSAGES=zh_CN.UTF-8
+    speaks "LANGUAGE=zh_TW:en under LANG=en_US.UTF-8" zh LANGUAGE=zh_TW:en LANG=en_US.UTF-8
+fi
+
 if ((windows)); then
     step "Windows: a file that cannot be written, a console"
     # Wine grants every program administrator rights, so the file is refused by its read-only
@@ -586,7 +665,8 @@ if ((windows)); then
     # A console shows the text through WriteConsoleW whatever its code page: under the code
     # page 1252, which has no Chinese, the terminal still gets it (as UTF-8, from Wine).
     command -v script >/dev/null || cannot_run "'script' is not installed (util-linux)"
-    LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 60 \
+    # The interface language Chinese (Wine takes it from LC_MESSAGES), the code page 1252.
+    env -u LC_ALL LANG=C.UTF-8 LC_MESSAGES=zh_CN.UTF-8 timeout 60 \
         script -qec "wine $(printf '%q' "$program") bogus" /dev/null </dev/null >"$scratch/console"
     read_bytes console "$scratch/console"
     check "a console shows the Chinese text under the code page 1252" \

@@ -13,6 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 set -u
 
 program=$(realpath "${1:?usage: cli_faults_test.sh PROGRAM}")
+# The messages of a Chinese user: glibc reads LANGUAGE under any locale but C.
+export LANGUAGE=zh LC_ALL=C.UTF-8
 
 if [[ "${TORVANE_CLI_FAULTS_INSIDE:-}" != 1 ]]; then
     [[ "$(id -u)" == 0 ]] || cannot_run "needs root for a private mount namespace"
@@ -36,7 +38,7 @@ readonly folder_before=$(listing)
 fails_whole() { # NAME ARGS...
     local name="$1"
     shift
-    LC_ALL=C "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
+    LC_ALL=C.UTF-8 "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
     local status=$?
     local err
     err=$(cat "$scratch.err")
@@ -58,7 +60,7 @@ fails_whole "restore" restore
 needs_no_write() { # NAME OUT ARGS...
     local name="$1" want="$2"
     shift 2
-    LC_ALL=C "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
+    LC_ALL=C.UTF-8 "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
     local status=$?
     check "$name: status 0 (got $status), it says so" \
         test "$status" == 0 -a "$(cat "$scratch.out")" == "$want" -a ! -s "$scratch.err"

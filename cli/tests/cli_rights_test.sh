@@ -36,6 +36,10 @@ if [[ "${TORVANE_CLI_RIGHTS_INSIDE:-}" != 1 ]]; then
     # The build folder may be closed to other users.
     install -D -m 755 "$program" "$scratch/build/cli/torvane-hosts"
     install -D -m 755 "$writer" "$scratch/build/writer/torvane-hosts-write"
+    # The catalogs lie beside the programs, as in the build folder and the package.
+    catalog="$(dirname "$program")/../share/locale/zh/LC_MESSAGES/torvane.mo"
+    install -D -m 644 "$catalog" "$scratch/build/share/locale/zh/LC_MESSAGES/torvane.mo"
+    install -D -m 644 "$catalog" "$scratch/share/locale/zh/LC_MESSAGES/torvane.mo"
     install -D -m 755 "$program" "$scratch/alone/torvane-hosts"
     TORVANE_CLI_RIGHTS_INSIDE=1 unshare -m --propagation private bash "$0" "$scratch"
     status=$?
@@ -97,7 +101,9 @@ answering() { then_do "printf '%s' '$1'"; }
 # The program runs as the test user and starts in the scratch folder: the build folder, the
 # test's working folder, may be closed to the test user.
 set_run_as "$test_uid" "$test_uid" "$scratch"
-user_env=("${run_as[@]}" env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8)
+# A Chinese user's messages (glibc reads LANGUAGE under any locale but C); an English user's
+# come in a step of their own.
+user_env=("${run_as[@]}" env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8 LANGUAGE=zh)
 
 # as_user PROGRAM ARGS...: without a controlling terminal; sets status, out and err.
 as_user() {
@@ -124,7 +130,7 @@ handed() {
     local ok=1
     [[ "$status" == "$want_status" && "$out" == "$want_out" && -z "$err" ]] || ok=0
     [[ "$(recorded args)" == "--disable-internal-agent"$'\n'"$expected_writer" &&
-        "$(recorded stdin)" == "$request" ]] || ok=0
+        "$(recorded stdin)" == "8:language,2:zh,$request" ]] || ok=0
     hosts_unchanged || ok=0
     if ((ok)); then pass "$name"; else
         fail "$name"
@@ -164,7 +170,7 @@ fresh_hosts
 answering "7:message,5:reset,0:,"
 as_user "$program" reset
 stock_request() {
-    [[ "$(recorded stdin)" == "5:reset,"*":# "*$'127.0.0.1       localhost\n'*$'ip6-allrouters\n,' ]]
+    [[ "$(recorded stdin)" == "8:language,2:zh,5:reset,"*":# "*$'127.0.0.1       localhost\n'*$'ip6-allrouters\n,' ]]
 }
 check "reset: pkexec gets the stock text" stock_request
 check "reset: its message (status $status)" test "$status" == 0 -a "$out" == "初始化解析成功!"
@@ -172,6 +178,26 @@ printf 'kept\n' >/etc/hosts.torvane-before-reset
 handed "restore" "7:restore," "7:message,8:restored,0:," 0 "已恢复初始化之前的 hosts 文件。" \
     restore
 rm /etc/hosts.torvane-before-reset
+
+step "an English user"
+# The writer is asked for its messages in the user's language; the command line's own come in
+# it too.
+fresh_hosts
+answering "7:message,5:added,19:增加域名成功!,"
+as_user env -u LANGUAGE "$program" add abc.test 10.0.0.1
+check "the request asks for English messages" \
+    test "$(recorded stdin)" == "8:language,2:en,6:ensure,8:abc.test,8:10.0.0.1,"
+fresh_hosts
+then_do 'exec "$@" <"'"$fake/stdin"'"'
+as_user env -u LANGUAGE "$program" add abc.test 10.0.0.1
+check "the real writer's write error comes in English (status $status)" \
+    test "$status" == 1 -a "${err/Writing the file \"\/etc\/hosts\" failed/}" != "$err"
+check "  the hosts file is unchanged" hosts_unchanged
+fresh_hosts
+then_do "exit 126"
+as_user env -u LANGUAGE "$program" add abc.test 10.0.0.1
+check "pkexec's refusal comes in English (status $status)" \
+    test "$status" == 1 -a "${err/No authorization to change the hosts file was given/}" != "$err"
 
 step "nothing to ask for"
 fresh_hosts

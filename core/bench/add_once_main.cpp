@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     try {
         const ChangeOutcome outcome =
             AddIpv4OrIpv6Mapping(FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(argv[1]));
-        if (outcome.message != MappingAddedMessage) {
+        if (outcome.message != MappingAddedMessage()) {
             std::fprintf(stderr, "%s\n", ToUtf8(outcome.message).c_str());
             return 1;
         }

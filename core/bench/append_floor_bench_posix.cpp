@@ -109,7 +109,7 @@ void AddBesideTheFloor(benchmark::State& state, const std::string& folder) {
         const auto middle = Clock::now();
         const std::u16string message = AddMapping(u"abc.test", u"127.0.0.1", hostsPath);
         const auto end = Clock::now();
-        if (message != MappingAddedMessage) {
+        if (message != MappingAddedMessage()) {
             state.SkipWithError("AddMapping refused the sample mapping");
             break;
         }

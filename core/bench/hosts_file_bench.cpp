@@ -42,7 +42,7 @@ void AppendMapping(benchmark::State& state) {
             const std::u16string message = AddMapping(u"abc.test", u"127.0.0.1", path);
             const auto end = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-            if (message != MappingAddedMessage) {
+            if (message != MappingAddedMessage()) {
                 state.SkipWithError("AddMapping refused the sample mapping");
                 break;
             }

@@ -11,6 +11,7 @@
 
 #include "file_access.h"
 #include "file_io.h"
+#include "message_language.h"
 
 namespace torvane::posix {
 
@@ -54,9 +55,9 @@ class Waiter {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit_).count();
             const std::string text = std::to_string(std::max<long long>(seconds, 1));
             ThrowRefusal(path_,
-                         u"另一个程序锁定了该文件，等待 " +
-                             std::u16string(text.begin(), text.end()) +
-                             u" 秒后仍未释放，文件未作任何改动",
+                         Filled(Tr("another program has locked the file and did not let go "
+                                   "within %1$s seconds; the file was not changed"),
+                                {std::u16string(text.begin(), text.end())}),
                          ErrorOf(std::errc::resource_unavailable_try_again), OutcomeCode::Locked);
         }
         Pause();

@@ -7,6 +7,7 @@
 
 #include "file_access.h"
 #include "file_io.h"
+#include "message_language.h"
 #include "path_walk.h"
 #include "recovery_copy.h"
 #include "unique_fd.h"
@@ -129,9 +130,11 @@ std::optional<std::string> ReadKeptCopy(std::u16string_view path, const FileInFo
             return std::nullopt;
         }
         if (errno == ELOOP) {
-            std::u16string why = KeptCopyShown(where);
-            why += u"是符号链接，不是本程序保存的副本，为安全起见不使用它";
-            ThrowRefusal(path, why, LastError());
+            ThrowRefusal(path,
+                         Filled(Tr("%1$s is a symbolic link, not a copy that this program kept, "
+                                   "so it is not used, to be safe"),
+                                {KeptCopyShown(where)}),
+                         LastError());
         }
         ThrowWriteError(path, FileStep::Open, LastError());
     }

@@ -14,6 +14,7 @@
 #include "code_page.h"
 #include "file_access.h"
 #include "file_io.h"
+#include "message_language.h"
 
 namespace torvane::posix {
 
@@ -52,7 +53,9 @@ void CheckLinkRule(std::u16string_view path, int folder, const struct stat& link
     if (shared && link.st_uid != dir.st_uid && link.st_uid != ::geteuid()) {
         ThrowRefusal(
             path,
-            Quoted(shown) + u"是别的用户在人人可写的文件夹中放置的符号链接，为安全起见不跟随它",
+            Filled(Tr("%1$s is a symbolic link that another user placed in a folder that anyone "
+                      "may write, so it is not followed, to be safe"),
+                   {Quoted(shown)}),
             ErrorOf(std::errc::too_many_symbolic_link_levels));
     }
 }
@@ -148,17 +151,17 @@ Folder OpenFolder(std::u16string_view path, const Folder& base, const std::strin
     return WalkFolder(path, base, folderPath, links);
 }
 
-std::u16string_view KindOf(mode_t mode) {
+std::u16string KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) {
-        return u"命名管道（FIFO）";
+        return Tr("a named pipe (FIFO)");
     }
     if (S_ISSOCK(mode)) {
-        return u"套接字";
+        return Tr("a socket");
     }
     if (S_ISBLK(mode)) {
-        return u"块设备";
+        return Tr("a block device");
     }
-    return u"特殊文件";
+    return Tr("a special file");
 }
 
 std::pair<std::string, std::string> SplitFolderAndName(const std::string& native) {
@@ -177,17 +180,15 @@ std::pair<std::string, std::string> SplitFolderAndName(const std::string& native
 }  // namespace
 
 std::u16string Quoted(const std::string& native) {
-    std::u16string quoted = u"“";
-    quoted += FromUtf8(native);
-    quoted += u"”";
-    return quoted;
+    return InQuotes(FromUtf8(native));
 }
 
 void RefuseOddFile(std::u16string_view path, const std::string& shown, mode_t mode) {
     if (S_ISREG(mode) || S_ISCHR(mode) || S_ISDIR(mode)) {
         return;
     }
-    ThrowRefusal(path, Quoted(shown) + u"不是普通文件，而是" + std::u16string(KindOf(mode)),
+    ThrowRefusal(path,
+                 Filled(Tr("%1$s is not a regular file but %2$s"), {Quoted(shown), KindOf(mode)}),
                  ErrorOf(std::errc::invalid_argument));
 }
 

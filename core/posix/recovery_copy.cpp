@@ -9,6 +9,7 @@
 
 #include "file_access.h"
 #include "file_io.h"
+#include "message_language.h"
 #include "path_walk.h"
 #include "unique_fd.h"
 
@@ -113,8 +114,9 @@ bool PutBackRecoveryCopy(std::u16string_view path, int folder, const std::string
         }
         const std::error_code error = LastError();
         ThrowRefusal(path,
-                     u"无法打开上次未完成的写入留下的恢复副本（" + SystemErrorText(error) +
-                         u"），为免丢失内容，本次未作任何改动",
+                     Filled(Tr("the recovery copy that an unfinished write left cannot be opened "
+                               "(%1$s); so that nothing is lost, nothing was changed"),
+                            {SystemErrorText(error)}),
                      error);
     }
     struct stat st {};

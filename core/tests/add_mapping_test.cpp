@@ -33,7 +33,7 @@ class AddMappingTest : public ::testing::Test {
 struct MessageCase {
     std::u16string domain;
     std::u16string address;
-    std::u16string_view message;
+    std::u16string message;
     std::string_view writtenAddress = {};  // when it differs from the typed one
 };
 
@@ -48,7 +48,7 @@ class AddMappingMessageTest : public AddMappingTest,
 TEST_P(AddMappingMessageTest, ReturnsTheFirstFailingChecksMessage) {
     const auto& [domain, address, message, writtenAddress] = GetParam();
     EXPECT_EQ(Add(domain, address), message);
-    if (message == MappingAddedMessage) {
+    if (message == MappingAddedMessage()) {
         const std::string written = writtenAddress.empty()
                                         ? std::string(address.begin(), address.end())
                                         : std::string(writtenAddress);
@@ -61,20 +61,20 @@ TEST_P(AddMappingMessageTest, ReturnsTheFirstFailingChecksMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Order, AddMappingMessageTest,
-    ::testing::Values(MessageCase{u"", u"", DomainEmptyMessage},
-                      MessageCase{u"", u"not an address", DomainEmptyMessage},
-                      MessageCase{u"x", u"", AddressEmptyMessage},
-                      MessageCase{u" ", u"", AddressEmptyMessage},
-                      MessageCase{u" ", u" ", DomainInvalidMessage},
-                      MessageCase{u"ab.test", u"01.2.3.4", DomainInvalidMessage},
-                      MessageCase{u"abc.test", u"01.2.3.4", AddressInvalidMessage},
-                      MessageCase{u"abc.test", u"256.1.1.1", AddressInvalidMessage},
-                      MessageCase{u"abc.test", u"1.2.3", AddressInvalidMessage},
-                      MessageCase{u"abc.test", u"1.2.3.4.5", AddressInvalidMessage},
-                      MessageCase{u"abc.test", u"127.0.0.1", MappingAddedMessage},
-                      MessageCase{u"ABC.TEST", u"001.2.3.4", MappingAddedMessage, "1.2.3.4"},
-                      MessageCase{u"abc.test:8080", u"10.0.0.1", MappingAddedMessage},
-                      MessageCase{u"abc.te#x", u"0.0.0.0", MappingAddedMessage}));
+    ::testing::Values(MessageCase{u"", u"", DomainEmptyMessage()},
+                      MessageCase{u"", u"not an address", DomainEmptyMessage()},
+                      MessageCase{u"x", u"", AddressEmptyMessage()},
+                      MessageCase{u" ", u"", AddressEmptyMessage()},
+                      MessageCase{u" ", u" ", DomainInvalidMessage()},
+                      MessageCase{u"ab.test", u"01.2.3.4", DomainInvalidMessage()},
+                      MessageCase{u"abc.test", u"01.2.3.4", AddressInvalidMessage()},
+                      MessageCase{u"abc.test", u"256.1.1.1", AddressInvalidMessage()},
+                      MessageCase{u"abc.test", u"1.2.3", AddressInvalidMessage()},
+                      MessageCase{u"abc.test", u"1.2.3.4.5", AddressInvalidMessage()},
+                      MessageCase{u"abc.test", u"127.0.0.1", MappingAddedMessage()},
+                      MessageCase{u"ABC.TEST", u"001.2.3.4", MappingAddedMessage(), "1.2.3.4"},
+                      MessageCase{u"abc.test:8080", u"10.0.0.1", MappingAddedMessage()},
+                      MessageCase{u"abc.te#x", u"0.0.0.0", MappingAddedMessage()}));
 
 struct AddressCase {
     std::u16string_view typed;
@@ -91,7 +91,7 @@ class WrittenAddressTest : public AddMappingTest,
 // Leading zeros would make the line point elsewhere (octal) or be skipped by the resolver.
 TEST_P(WrittenAddressTest, WritesEachNumberInPlainDecimal) {
     const auto& [typed, written] = GetParam();
-    ASSERT_EQ(Add(u"site.example.test", typed), MappingAddedMessage);
+    ASSERT_EQ(Add(u"site.example.test", typed), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
               std::string(written) + "\tsite.example.test" + Eol);
 }
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(LeadingZeros, WrittenAddressTest,
                                            AddressCase{u"10.100.200.250", "10.100.200.250"}));
 
 TEST_F(AddMappingTest, AppendsAddressTabDomainLineAfterTheOldContent) {
-    ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);
-    ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage);  // no de-duplication
-    ASSERT_EQ(Add(u"www.test", u"10.0.0.2"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage());
+    ASSERT_EQ(Add(u"abc.test", u"127.0.0.1"), MappingAddedMessage());  // no de-duplication
+    ASSERT_EQ(Add(u"www.test", u"10.0.0.2"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_), std::string(Existing) + "127.0.0.1\tabc.test" + Eol +
                                      "127.0.0.1\tabc.test" + Eol + "10.0.0.2\twww.test" + Eol);
 }
@@ -126,7 +126,7 @@ TEST_F(AddMappingTest, NewAddressTakesTheNameOffEarlierLines) {
         "fe80::5 dev.example.test\n::ffff:10.0.0.2 dev.example.test\n"
         "10.0.0.3 www.test dev.example.test # web\n";
     WriteBytes(hosts_, before);
-    ASSERT_EQ(Add(u"dev.example.test", u"010.000.000.002"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"dev.example.test", u"010.000.000.002"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_),
               "# mine\r\n127.0.0.1\tlocalhost\r\n127.0.1.1\tbox\r\n"
               "010.0.0.2 dev.example.test\n::1 localhost\n"
@@ -134,7 +134,7 @@ TEST_F(AddMappingTest, NewAddressTakesTheNameOffEarlierLines) {
               "10.0.0.3 www.test # web\n10.0.0.2\tdev.example.test" +
                   Eol);
     // The same address again: a pure append beside the line that maps it so already.
-    ASSERT_EQ(Add(u"DEV.example.test", u"10.0.0.2"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"DEV.example.test", u"10.0.0.2"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_).substr(ReadBytes(hosts_).size() - 2 * (25 + Eol.size())),
               "10.0.0.2\tdev.example.test" + Eol + "10.0.0.2\tDEV.example.test" + Eol);
 }
@@ -142,13 +142,13 @@ TEST_F(AddMappingTest, NewAddressTakesTheNameOffEarlierLines) {
 // A file whose last line lacks its break gets one also when an earlier line changes.
 TEST_F(AddMappingTest, ChangedFileStillEndsWithTheLineOnALineOfItsOwn) {
     WriteBytes(hosts_, "10.0.0.1 abc.test\n127.0.0.1 localhost");
-    ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"abc.test", u"10.0.0.2"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_), "127.0.0.1 localhost" + Eol + "10.0.0.2\tabc.test" + Eol);
 }
 
 TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {
     const std::string fresh = dir_.File("new-hosts");
-    ASSERT_EQ(AddMapping(u"abc.test", u"127.0.0.1", U16(fresh)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"abc.test", u"127.0.0.1", U16(fresh)), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(fresh), "127.0.0.1\tabc.test" + Eol);
 }
 
@@ -156,7 +156,7 @@ TEST_F(AddMappingTest, CreatesAMissingFileWithJustTheLine) {
 TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
     for (const std::string_view old : {"127.0.0.1 localhost", "x\r", "\n", "\r\n", "#"}) {
         WriteBytes(hosts_, old);
-        ASSERT_EQ(Add(u"abc.test", u"1.2.3.4"), MappingAddedMessage);
+        ASSERT_EQ(Add(u"abc.test", u"1.2.3.4"), MappingAddedMessage());
         const bool endsInLf = old.back() == '\n';
         EXPECT_EQ(ReadBytes(hosts_),
                   std::string(old) + (endsInLf ? "" : Eol) + "1.2.3.4\tabc.test" + Eol)
@@ -166,16 +166,16 @@ TEST_F(AddMappingTest, StartsANewLineWhenTheFileLacksAFinalBreak) {
 
 TEST_F(AddMappingTest, TakesVeryLongInputsWhole) {
     const std::u16string longDomain = u"abc.test" + std::u16string(1'000'000, u'x');
-    ASSERT_EQ(Add(longDomain, u"1.2.3.4"), MappingAddedMessage);
+    ASSERT_EQ(Add(longDomain, u"1.2.3.4"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_).size(), Existing.size() + 8 + longDomain.size() + Eol.size());
 
-    EXPECT_EQ(Add(std::u16string(1'000'000, u'a'), u"1.2.3.4"), DomainInvalidMessage);
-    EXPECT_EQ(Add(u"abc.test", std::u16string(1'000'000, u'1')), AddressInvalidMessage);
+    EXPECT_EQ(Add(std::u16string(1'000'000, u'a'), u"1.2.3.4"), DomainInvalidMessage());
+    EXPECT_EQ(Add(u"abc.test", std::u16string(1'000'000, u'1')), AddressInvalidMessage());
 }
 
 TEST_F(AddMappingTest, KeepsTheDomainExactlyAsTyped) {
     // A tab or a "#" in the tail is printable ASCII the pattern accepts; it goes in verbatim.
-    ASSERT_EQ(Add(u"Abc.Test/~#x", u"1.2.3.4"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"Abc.Test/~#x", u"1.2.3.4"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()), "1.2.3.4\tAbc.Test/~#x" + Eol);
 }
 
@@ -192,10 +192,10 @@ TEST_F(AddMappingTest, FindsAnEarlierLineBeyondTheFirstPieceOfALargeFile) {
         before += "10.0.0.1\tlater-" + std::to_string(i) + ".test\r\n";
     }
     WriteBytes(hosts_, before);
-    ASSERT_EQ(Add(u"new.example.test", u"10.0.0.2"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"new.example.test", u"10.0.0.2"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_), before + "10.0.0.2\tnew.example.test" + Eol);
 
-    ASSERT_EQ(Add(u"dev.example.test", u"10.0.0.2"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"dev.example.test", u"10.0.0.2"), MappingAddedMessage());
     std::string after = before;
     after.replace(after.find(" dev.example.test\n"), 17, "");
     EXPECT_EQ(ReadBytes(hosts_),
@@ -223,7 +223,7 @@ TEST_P(EitherFamilyTest, TakesIpv6AddressesInTheirCanonicalForm) {
     const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(domain, address, U16(hosts_));
     EXPECT_EQ(outcome.message, message);
     EXPECT_EQ(outcome.note, u"");
-    if (message == MappingAddedMessage) {
+    if (message == MappingAddedMessage()) {
         EXPECT_EQ(ReadBytes(hosts_).substr(Existing.size()),
                   std::string(written) + "\t" + ToUtf8(domain) + Eol);
     } else {
@@ -231,7 +231,7 @@ TEST_P(EitherFamilyTest, TakesIpv6AddressesInTheirCanonicalForm) {
     }
 }
 
-const std::u16string Added(MappingAddedMessage);
+const std::u16string Added(MappingAddedMessage());
 constexpr std::u16string_view NeitherFamily =
     u"既不是 IPv4 地址（例如 192.0.2.7），也不是 IPv6 地址（例如 2001:db8::1）。";
 
@@ -243,11 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         EitherFamilyCase{u"abc.test", u"::FFFF:C000:207", Added, "::ffff:192.0.2.7"},
         EitherFamilyCase{u"abc.test", u"fe80::0005", Added, "fe80::5"},
         EitherFamilyCase{u"abc.test", u"010.001.000.255", Added, "10.1.0.255"},
-        EitherFamilyCase{u"", u"::1", std::u16string(DomainEmptyMessage)},
-        EitherFamilyCase{u"x", u"", std::u16string(AddressEmptyMessage)},
-        EitherFamilyCase{u"ab.test", u"::1", std::u16string(DomainInvalidMessage)},
-        EitherFamilyCase{u"abc.test", u"256.1.1.1", std::u16string(AddressInvalidMessage)},
-        EitherFamilyCase{u"abc.test", u"01.2.3.4", std::u16string(AddressInvalidMessage)},
+        EitherFamilyCase{u"", u"::1", std::u16string(DomainEmptyMessage())},
+        EitherFamilyCase{u"x", u"", std::u16string(AddressEmptyMessage())},
+        EitherFamilyCase{u"ab.test", u"::1", std::u16string(DomainInvalidMessage())},
+        EitherFamilyCase{u"abc.test", u"256.1.1.1", std::u16string(AddressInvalidMessage())},
+        EitherFamilyCase{u"abc.test", u"01.2.3.4", std::u16string(AddressInvalidMessage())},
         EitherFamilyCase{u"abc.test", u"fe80::1%eth0",
                          u"填写IP不正确：IPv6 地址不能带区域索引（“%eth0”），"
                          u"系统的解析器会跳过这样的行。"},
@@ -271,7 +271,7 @@ TEST_F(AddMappingTest, Ipv6AddTakesTheNameOffOtherIpv6LinesAndNamesTheIpv4Ones) 
                "10.0.0.1 dev.test\r\n::1 localhost dev.test\r\nfe80::5 dev.test\r\n"
                "2001:db8::1 dev.test\r\n10.0.0.1 DEV.test");
     const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", U16(hosts_));
-    EXPECT_EQ(outcome.message, MappingAddedMessage);
+    EXPECT_EQ(outcome.message, MappingAddedMessage());
     EXPECT_EQ(outcome.note,
               u"注意：hosts 文件中把“dev.test”指向 IPv4 地址 10.0.0.1 的行保持不变，"
               u"只用或优先使用 IPv4 的客户端可能仍会访问那里。");
@@ -287,14 +287,14 @@ TEST_F(AddMappingTest, Ipv4AddNamesTheIpv6LinesThatKeepTheName) {
     const std::string before = "fe80::5 dev.test\n2001:db8::9 dev.test\n::1 dev.test\n";
     WriteBytes(hosts_, before);
     const ChangeOutcome outcome = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", U16(hosts_));
-    EXPECT_EQ(outcome.message, MappingAddedMessage);
+    EXPECT_EQ(outcome.message, MappingAddedMessage());
     EXPECT_EQ(outcome.note,
               u"注意：hosts 文件中把“dev.test”指向 IPv6 地址 fe80::5、2001:db8::9 的行保持不变，"
               u"优先使用 IPv6 的客户端（如浏览器和 curl）可能仍会访问那里。");
     EXPECT_EQ(ReadBytes(hosts_),
               "fe80::5 dev.test\n2001:db8::9 dev.test\n10.0.0.5\tdev.test" + Eol);
 
-    ASSERT_EQ(Add(u"dev.test", u"10.0.0.6"), MappingAddedMessage);
+    ASSERT_EQ(Add(u"dev.test", u"10.0.0.6"), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts_),
               "fe80::5 dev.test\n2001:db8::9 dev.test\n10.0.0.6\tdev.test" + Eol);
 }

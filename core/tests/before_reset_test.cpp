@@ -53,7 +53,7 @@ TEST_F(BeforeResetTest, ResetKeepsTheFileItReplacesByteForByte) {
 
 TEST_F(BeforeResetTest, RestorePutsTheBytesBackAndLeavesTheCopy) {
     Reset();
-    ASSERT_EQ(AddMapping(u"later.test", u"10.0.0.3", U16(hosts_)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"later.test", u"10.0.0.3", U16(hosts_)), MappingAddedMessage());
     Restore();
     EXPECT_EQ(ReadBytes(hosts_), Before);
     EXPECT_EQ(ReadBytes(kept_), Before);
@@ -65,7 +65,7 @@ TEST_F(BeforeResetTest, RestorePutsTheBytesBackAndLeavesTheCopy) {
 // One generation: a second reset keeps what the first one wrote and what was added since.
 TEST_F(BeforeResetTest, TheNextResetReplacesTheCopy) {
     Reset(u"first");
-    ASSERT_EQ(AddMapping(u"later.test", u"10.0.0.3", U16(hosts_)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"later.test", u"10.0.0.3", U16(hosts_)), MappingAddedMessage());
     Reset(u"second");
     EXPECT_EQ(ReadBytes(kept_), "first" + Eol + "10.0.0.3\tlater.test" + Eol);
     Restore();

@@ -61,7 +61,7 @@ TEST_P(ChangePreviewTest, SaysWhatTheChangeDoes) {
             preview.note,
             AddIpv4OrIpv6Mapping(c.domain, c.address, U16(hosts_), AddMode::UnlessInEffect).note);
     }
-    if (message == MappingAddedMessage || message == MappingRemovedMessage) {
+    if (message == MappingAddedMessage() || message == MappingRemovedMessage()) {
         EXPECT_EQ(preview.before, c.content);
         EXPECT_EQ(preview.after, ReadBytes(hosts_));
         EXPECT_NE(preview.after, preview.before);
@@ -97,7 +97,7 @@ TEST(ChangePreviewFileTest, AnAddToAMissingFileWouldCreateIt) {
     TempFolder dir;
     const std::string hosts = dir.File("hosts");
     const ChangePreview preview = PreviewAddMapping(u"abc.test", u"10.0.0.1", U16(hosts));
-    EXPECT_EQ(preview.message, MappingAddedMessage);
+    EXPECT_EQ(preview.message, MappingAddedMessage());
     EXPECT_EQ(preview.before, "");
     EXPECT_EQ(preview.after, "10.0.0.1\tabc.test" + Eol);
     EXPECT_FALSE(std::filesystem::exists(hosts));
@@ -144,7 +144,7 @@ TEST(AddModeTest, OnlyTheCommandLinesAddLeavesAMappingInEffect) {
         AddIpv4OrIpv6Mapping(u"abc.test", u"10.0.0.1", U16(hosts), AddMode::UnlessInEffect).message,
         MappingInEffectMessage(u"abc.test", u"10.0.0.1"));
     EXPECT_EQ(ReadBytes(hosts), line);
-    EXPECT_EQ(AddMapping(u"abc.test", u"10.0.0.1", U16(hosts)), MappingAddedMessage);
+    EXPECT_EQ(AddMapping(u"abc.test", u"10.0.0.1", U16(hosts)), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts), line + line);
 }
 

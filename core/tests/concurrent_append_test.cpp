@@ -46,7 +46,7 @@ TEST(ConcurrentAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseLines
                     U16("host" + std::to_string(p) + "-" + std::to_string(i) + ".test");
                 const std::u16string address =
                     U16("10.0." + std::to_string(p) + "." + std::to_string(i % 200));
-                if (AddMapping(domain, address, U16(hosts)) != MappingAddedMessage) {
+                if (AddMapping(domain, address, U16(hosts)) != MappingAddedMessage()) {
                     ::_exit(1);
                 }
             }
@@ -112,7 +112,7 @@ TEST(ConcurrentAppendTest, RemovesAndMovedNamesWhileOthersAddLoseNoAdd) {
             for (int i = 0; i < LinesEach; ++i) {
                 const std::string name = "host" + std::to_string(p) + "-" + std::to_string(i);
                 if (AddMapping(U16(name + ".test"), u"10.0.0.1", U16(hosts)) !=
-                    MappingAddedMessage) {
+                    MappingAddedMessage()) {
                     return false;
                 }
             }
@@ -121,7 +121,7 @@ TEST(ConcurrentAppendTest, RemovesAndMovedNamesWhileOthersAddLoseNoAdd) {
     }
     children.push_back(spawn([&hosts] {
         for (int i = 0; i < Removes; ++i) {
-            if (AddMapping(u"gone.test", u"10.9.9.9", U16(hosts)) != MappingAddedMessage ||
+            if (AddMapping(u"gone.test", u"10.9.9.9", U16(hosts)) != MappingAddedMessage() ||
                 RemoveMapping(u"GONE.test", U16(hosts)).code != OutcomeCode::Removed) {
                 return false;
             }
@@ -132,7 +132,7 @@ TEST(ConcurrentAppendTest, RemovesAndMovedNamesWhileOthersAddLoseNoAdd) {
     const auto movedTo = [](int i) { return "10.8.0." + std::to_string(i % 2 + 1); };
     children.push_back(spawn([&hosts, &movedTo] {
         for (int i = 0; i < Removes; ++i) {
-            if (AddMapping(u"moving.test", U16(movedTo(i)), U16(hosts)) != MappingAddedMessage) {
+            if (AddMapping(u"moving.test", U16(movedTo(i)), U16(hosts)) != MappingAddedMessage()) {
                 return false;
             }
         }
@@ -177,7 +177,7 @@ bool AddWaitingForTheLock(const std::string& hosts, const std::function<void()>&
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(held);  // an inherited copy would keep the lock alive
-        ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage ? 0 : 1);
+        ::_exit(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage() ? 0 : 1);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the child waits on the lock
     meanwhile();

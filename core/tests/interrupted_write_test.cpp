@@ -48,7 +48,7 @@ TEST_P(KilledResetTest, NextWriteStartsFromWholeContentAndLeavesNothingBehind) {
 
     KillResetAt(hosts, NewText, point);
     if (next == NextStep::Add) {
-        ASSERT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+        ASSERT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage());
         // The killed reset never said it was done, so its text must not half survive.
         EXPECT_EQ(ReadBytes(hosts), OldContent + "1.2.3.4\tabc.test" + Eol);
     } else {
@@ -102,7 +102,7 @@ TEST_P(KilledAddTest, LeavesTheOldFileOrTheNewOne) {
     KillAddAt(hosts, u"abc.test", u"10.0.0.2", point);
     const std::string left = ReadBytes(hosts);
     EXPECT_TRUE(left == old || left == changed) << "a file half changed at " << point;
-    ASSERT_EQ(AddMapping(u"next.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"next.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage());
     const std::string after = ReadBytes(hosts);
     EXPECT_TRUE(after == old + "1.2.3.4\tnext.test" + Eol ||
                 after == changed + "1.2.3.4\tnext.test" + Eol)

@@ -36,7 +36,7 @@ void PrintTo(Operation operation, std::ostream* out) {
 std::string RunOperation(Operation operation, const std::string& path) {
     try {
         if (operation == Operation::Add) {
-            EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(path)), MappingAddedMessage);
+            EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(path)), MappingAddedMessage());
         } else {
             ResetHostsFile(u"new", U16(path));
         }

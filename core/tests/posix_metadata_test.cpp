@@ -54,18 +54,18 @@ TEST(PosixMetadataTest, AddKeepsTheFileUnlessALineChanges) {
 
     // Nothing names it elsewhere, only at this address, or only for the other family: the same
     // file, only appended to.
-    ASSERT_EQ(AddMapping(u"www.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
-    ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"www.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage());
+    ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage());
     ASSERT_EQ(AddIpv4OrIpv6Mapping(u"v6.example.test", u"2001:DB8::1", U16(file)).message,
-              MappingAddedMessage);
-    ASSERT_EQ(AddMapping(u"v6.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage);
+              MappingAddedMessage());
+    ASSERT_EQ(AddMapping(u"v6.example.test", u"10.0.0.1", U16(file)), MappingAddedMessage());
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_ino, first.st_ino);
     EXPECT_EQ(ReadBytes(file).substr(0, before.size()), before);
 
     // A new address for it: one replacement, with the file's mode and owner.
-    ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.2", U16(file)), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"dev.example.test", u"10.0.0.2", U16(file)), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(file),
               "127.0.0.1 localhost\n2001:db8::1 v6.example.test\n10.0.0.1\twww.example.test\n"
               "2001:db8::1\tv6.example.test\n10.0.0.1\tv6.example.test\n"

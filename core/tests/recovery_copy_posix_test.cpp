@@ -58,7 +58,7 @@ char AddInChildWithDescriptorLimit(const std::string& hosts, rlim_t limit) {
         char outcome = '?';
         if (::setrlimit(RLIMIT_NOFILE, &few) == 0) {
             try {
-                outcome = AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage
+                outcome = AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)) == MappingAddedMessage()
                               ? 'S'
                               : '?';
             } catch (const WriteError&) {
@@ -130,7 +130,7 @@ TEST_P(UntrustedRecoveryCopyTest, IsNeverReadIntoTheHostsFile) {
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
     GetParam().plant(hosts + ".torvane-recovery", secret);
 
-    EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+    EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts), "127.0.0.1 localhost\n1.2.3.4\tabc.test\n");
     EXPECT_EQ(ReadBytes(secret), "secret\n");
 }

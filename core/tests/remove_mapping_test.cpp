@@ -30,7 +30,7 @@ const std::string Hosts = "# comment\r\n127.0.0.1 localhost\r\n10.0.0.1\tabc.tes
 
 TEST_F(RemoveMappingTest, RemovesTheNameAndSaysSo) {
     WriteBytes(file_, Hosts);
-    EXPECT_EQ(Remove(u"ABC.test"), MappingRemovedMessage);
+    EXPECT_EQ(Remove(u"ABC.test"), MappingRemovedMessage());
     EXPECT_EQ(ReadBytes(file_), "# comment\r\n127.0.0.1 localhost\r\n10.0.0.1\twww.test\r\n");
     EXPECT_EQ(EntryCount(dir_.path()), 1u) << "a temporary file was left behind";
 }
@@ -49,17 +49,17 @@ TEST_F(RemoveMappingTest, ADomainThatNoLineCanNameIsRefusedUnread) {
                                       u"abc.test\r", u"abc.test\n10.0.0.1",
                                       u"abc#test",   std::u16string(u"abc\0.test", 9),
                                       u"\xD800.test"};
-    EXPECT_EQ(Remove(u""), DomainEmptyMessage);
+    EXPECT_EQ(Remove(u""), DomainEmptyMessage());
     for (const auto& domain : refused) {
-        EXPECT_EQ(Remove(domain), DomainInvalidMessage) << ToUtf8(domain);
+        EXPECT_EQ(Remove(domain), DomainInvalidMessage()) << ToUtf8(domain);
     }
 }
 
 // No pattern: a name added by hand, such as "localhost", can be removed too.
 TEST_F(RemoveMappingTest, AnyNameOnALineCanBeRemoved) {
     WriteBytes(file_, Hosts + "10.0.0.2 -x_\r\n");
-    EXPECT_EQ(Remove(u"localhost"), MappingRemovedMessage);
-    EXPECT_EQ(Remove(u"-x_"), MappingRemovedMessage);
+    EXPECT_EQ(Remove(u"localhost"), MappingRemovedMessage());
+    EXPECT_EQ(Remove(u"-x_"), MappingRemovedMessage());
     EXPECT_EQ(ReadBytes(file_), "# comment\r\n10.0.0.1\tabc.test www.test\r\n");
 }
 
@@ -76,13 +76,13 @@ TEST_F(RemoveMappingTest, NamesOutsideAsciiAreNotFolded) {
     if (Spelt(upper)) {
         EXPECT_EQ(Remove(upper), NoSuchMappingMessage(upper));
     } else {
-        EXPECT_EQ(Remove(upper), DomainInvalidMessage);
+        EXPECT_EQ(Remove(upper), DomainInvalidMessage());
     }
     if (Spelt(lower)) {
-        EXPECT_EQ(Remove(lower), MappingRemovedMessage);
+        EXPECT_EQ(Remove(lower), MappingRemovedMessage());
         EXPECT_EQ(ReadBytes(file_), "10.0.0.1 www.test\r\n");
     } else {
-        EXPECT_EQ(Remove(lower), DomainInvalidMessage);
+        EXPECT_EQ(Remove(lower), DomainInvalidMessage());
     }
 }
 

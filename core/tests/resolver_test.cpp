@@ -88,10 +88,11 @@ TEST_F(ResolverTest, NameAddedWithLeadingZerosResolvesToTheIntendedAddress) {
     testsupport::WriteBytes(hosts, "127.0.0.1\tlocalhost\n");
     mounts_.Bind(hosts, "/etc/hosts");
 
-    ASSERT_EQ(AddMapping(u"site.example.test", u"001.2.3.4", HostsFilePath), MappingAddedMessage);
+    ASSERT_EQ(AddMapping(u"site.example.test", u"001.2.3.4", HostsFilePath), MappingAddedMessage());
     ASSERT_EQ(AddMapping(u"octal.example.test", u"010.001.000.255", HostsFilePath),
-              MappingAddedMessage);
-    ASSERT_EQ(AddMapping(u"plain.example.test", u"192.0.2.7", HostsFilePath), MappingAddedMessage);
+              MappingAddedMessage());
+    ASSERT_EQ(AddMapping(u"plain.example.test", u"192.0.2.7", HostsFilePath),
+              MappingAddedMessage());
 
     EXPECT_EQ(ResolveV4("site.example.test"), "1.2.3.4");
     EXPECT_EQ(ResolveV4("octal.example.test"), "10.1.0.255");
@@ -149,7 +150,7 @@ TEST_P(SecondAddTest, TheNameResolvesToTheNewAddress) {
     ASSERT_EQ(ResolveV4(domain.c_str()), before) << "the earlier line counts";
 
     ASSERT_EQ(AddMapping(testsupport::U16(domain), u"10.0.0.2", HostsFilePath),
-              MappingAddedMessage);
+              MappingAddedMessage());
 
     EXPECT_EQ(ResolveV4(domain.c_str()), "10.0.0.2");
     EXPECT_EQ(HostByNameV4(domain.c_str()), "10.0.0.2");
@@ -287,7 +288,7 @@ TEST_P(EarlierIpv6LineTest, AnIpv4AddCountsForEveryQuestionAboutIpv4) {
     ASSERT_EQ(FirstAnswer("dev.test", AF_INET), line.ipv4Before) << "the earlier line counts";
 
     const ChangeOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"10.0.0.5", HostsFilePath);
-    ASSERT_EQ(added.message, MappingAddedMessage);
+    ASSERT_EQ(added.message, MappingAddedMessage());
 
     EXPECT_EQ(Answers("dev.test", AF_INET), std::vector<std::string>{"10.0.0.5"});
     EXPECT_EQ(HostByName2("dev.test", AF_INET), "10.0.0.5");
@@ -318,7 +319,7 @@ TEST_P(EarlierIpv6LineTest, AnIpv4AddCountsForEveryQuestionAboutIpv4) {
 TEST_P(EarlierIpv6LineTest, AnIpv6AddCountsForEveryQuestionAboutIpv6) {
     UseHosts();
     const ChangeOutcome added = AddIpv4OrIpv6Mapping(u"dev.test", u"2001:DB8::1", HostsFilePath);
-    ASSERT_EQ(added.message, MappingAddedMessage);
+    ASSERT_EQ(added.message, MappingAddedMessage());
     EXPECT_EQ(added.note, u"");
 
     EXPECT_EQ(Answers("dev.test", AF_INET6), std::vector<std::string>{"2001:db8::1"});
@@ -335,7 +336,7 @@ TEST_P(EarlierIpv6LineTest, AnIpv4MappedAddCountsForBothFamilies) {
     UseHosts();
     const ChangeOutcome added =
         AddIpv4OrIpv6Mapping(u"dev.test", u"::ffff:10.0.0.5", HostsFilePath);
-    ASSERT_EQ(added.message, MappingAddedMessage);
+    ASSERT_EQ(added.message, MappingAddedMessage());
 
     EXPECT_EQ(Answers("dev.test", AF_INET), std::vector<std::string>{"10.0.0.5"});
     EXPECT_EQ(HostByName2("dev.test", AF_INET), "10.0.0.5");

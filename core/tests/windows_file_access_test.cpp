@@ -82,7 +82,7 @@ TEST(AddWaitingForTheLockTest, WritesToTheFileThatAResetSwappedIn) {
     add.join();
 
     EXPECT_EQ(addError, "");
-    EXPECT_EQ(message, MappingAddedMessage);
+    EXPECT_EQ(message, MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts), "new\r\n1.2.3.4\tabc.test\r\n");
 }
 
@@ -186,7 +186,7 @@ TEST(WindowsTempFileTest, AForeignFileAtTheTemporaryNameStopsAnInPlaceResetOnly)
     EXPECT_THROW(ResetHostsFile(u"new", U16(hosts)), WriteError);
     EXPECT_EQ(ReadBytes(hosts), "current\r\n");
     EXPECT_EQ(ReadBytes(temp), "not ours\r\n");
-    EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage);
+    EXPECT_EQ(AddMapping(u"abc.test", u"1.2.3.4", U16(hosts)), MappingAddedMessage());
     EXPECT_EQ(ReadBytes(hosts), "current\r\n1.2.3.4\tabc.test\r\n");
     EXPECT_EQ(ReadBytes(temp), "not ours\r\n");
 }

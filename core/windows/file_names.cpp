@@ -2,6 +2,7 @@
 
 #include "file_access.h"
 #include "file_io.h"
+#include "message_language.h"
 
 namespace torvane::windows {
 
@@ -17,10 +18,7 @@ std::wstring Sibling(const std::wstring& target, std::wstring_view suffix) {
 }
 
 std::u16string Quoted(const std::wstring& name) {
-    std::u16string quoted = u"“";
-    quoted.append(name.begin(), name.end());
-    quoted += u"”";
-    return quoted;
+    return InQuotes(std::u16string(name.begin(), name.end()));
 }
 
 }  // namespace torvane::windows

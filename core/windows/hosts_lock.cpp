@@ -5,6 +5,7 @@
 
 #include "file_access.h"
 #include "file_io.h"
+#include "message_language.h"
 
 namespace torvane::windows {
 
@@ -33,8 +34,8 @@ void LockForWriting(std::u16string_view path, HANDLE file) {
             static_assert(LockWaitLimit == std::chrono::seconds(5), "the message names it");
             ThrowRefusal(
                 path,
-                u"另一个程序（也许是本程序的另一个副本）锁定了该文件，等待 5 秒后仍未释放；"
-                u"请稍后再试",
+                Tr("another program (perhaps another copy of this one) has locked the file and "
+                   "did not let go within 5 seconds; try again later"),
                 ErrorFrom(error), OutcomeCode::Locked);
         }
         std::this_thread::sleep_for(LockRetryPause);

@@ -6,6 +6,7 @@
 #include "file_access.h"
 #include "file_io.h"
 #include "file_names.h"
+#include "message_language.h"
 #include "temporary_file.h"
 #include "unique_handle.h"
 
@@ -24,11 +25,7 @@ bool Exists(const std::wstring& path) {
 }  // namespace
 
 std::u16string KeptCopyShown(std::u16string_view path) {
-    std::u16string shown = u"“";
-    shown += path;
-    shown += FromUtf8(KeptCopySuffix);
-    shown += u"”";
-    return shown;
+    return InQuotes(std::u16string(path) + FromUtf8(KeptCopySuffix));
 }
 
 KeptCopy::KeptCopy(std::u16string_view path)

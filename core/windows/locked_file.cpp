@@ -6,6 +6,7 @@
 #include "file_io.h"
 #include "file_names.h"
 #include "hosts_lock.h"
+#include "message_language.h"
 #include "recovery_copy.h"
 #include "temporary_file.h"
 
@@ -37,7 +38,8 @@ LockedFile OpenLocked(std::u16string_view path) {
         }
         const DWORD type = ::GetFileType(file.handle.get());
         if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
-            ThrowRefusal(path, u"它不是普通文件", ErrorOf(std::errc::invalid_argument));
+            ThrowRefusal(path, Tr("it is not a regular file"),
+                         ErrorOf(std::errc::invalid_argument));
         }
         file.disk = type == FILE_TYPE_DISK;
         if (!file.disk) {

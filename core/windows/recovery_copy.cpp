@@ -4,6 +4,7 @@
 #include "file_io.h"
 #include "file_names.h"
 #include "file_ownership.h"
+#include "message_language.h"
 #include "temporary_file.h"
 #include "unique_handle.h"
 
@@ -29,9 +30,9 @@ bool SaveRecoveryCopy(std::u16string_view path, HANDLE file, const std::wstring&
         }
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
             ThrowRefusal(path,
-                         Quoted(temp) +
-                             u"已存在，但不是本程序留下的文件，为安全起见不覆盖它；"
-                             u"请检查后删除它",
+                         Filled(Tr("%1$s exists but was not left by this program, so it is "
+                                   "not overwritten, to be safe; check it and delete it"),
+                                {Quoted(temp)}),
                          ErrorFrom(error));
         }
         ThrowWriteError(path, FileStep::Write, ErrorFrom(error));
@@ -59,16 +60,18 @@ void PutBackRecoveryCopy(std::u16string_view path, HANDLE file, const std::wstri
     }
     if (!error && !IsOurOwnFile(copy.get())) {
         ThrowRefusal(path,
-                     Quoted(recovery) +
-                         u"不是本程序留下的恢复副本（不是只有一个名字、属于本程序用户的普通文件），"
-                         u"为安全起见不使用它；请检查后删除它",
+                     Filled(Tr("%1$s is not a recovery copy that this program left (a "
+                               "regular file with one name, of this program's user), so it is "
+                               "not used, to be safe; check it and delete it"),
+                            {Quoted(recovery)}),
                      ErrorOf(std::errc::invalid_argument));
     }
     std::string old;
     if (error || (error = ReadAll(copy.get(), old))) {
         ThrowRefusal(path,
-                     u"无法读取上次中断的改写留下的恢复副本" + Quoted(recovery) + u"（" +
-                         SystemErrorText(error) + u"）",
+                     Filled(Tr("the recovery copy %1$s that an interrupted rewrite left "
+                               "cannot be read (%2$s)"),
+                            {Quoted(recovery), SystemErrorText(error)}),
                      error);
     }
     if (const auto failed = OverwriteAndFlush(file, old)) {

@@ -50,20 +50,20 @@ polkit_mount_fresh_hosts "$initial_hosts" "running the program"
 
 step "a rule allows the action"
 cli add polkit-cli.example.test 192.0.2.9
-check "add says so" said 0 "增加域名成功!"
+check "add says so, in the English of the user's C.UTF-8" said 0 "The mapping was added!"
 check "add appends the mapping line" polkit_hosts_is "$initial_hosts$added_line"
 cli list
 check "list shows it, without rights" said 0 $'127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test gone.test\n192.0.2.9\tpolkit-cli.example.test'
 cli remove polkit-cli.example.test
-check "remove says so" said 0 "删除域名成功!"
+check "remove says so" said 0 "The mapping was removed!"
 check "remove takes the line out whole" polkit_hosts_is "$initial_hosts"
 cli remove GONE.test
-check "remove of one of two names says so" said 0 "删除域名成功!"
+check "remove of one of two names says so" said 0 "The mapping was removed!"
 check "  the other name stays" \
     polkit_hosts_is $'# polkit cli e2e\n127.0.0.1\tlocalhost\n10.0.0.9\tkeep.test\n'
 before_reset=$(cat /etc/hosts; printf .)
 cli reset
-check "reset says so" said 0 "初始化解析成功!"
+check "reset says so" said 0 "The hosts file was reset!"
 check "reset writes the stock text" \
     linux_stock_hosts_layout /etc/hosts "$(awk 'NR == 20 && /^127\.0\.1\.1 /' /etc/hosts)"
 kept=/etc/hosts.torvane-before-reset
@@ -72,7 +72,7 @@ check "the writer kept the file it replaced, byte for byte" \
 check "  as root's, with the mode of /etc/hosts (got $(stat -c '%U:%G %a' "$kept"))" \
     test "$(stat -c '%U:%G %a' "$kept")" == "root:root 644"
 cli restore
-check "restore says so" said 0 "已恢复初始化之前的 hosts 文件。"
+check "restore says so" said 0 "The hosts file from before the reset is back."
 check "restore puts the file back, byte for byte" \
     test "$(cat /etc/hosts; printf .)" == "$before_reset"
 
@@ -83,7 +83,7 @@ polkit_mount_fresh_hosts "$initial_hosts" "running the program"
 cli add polkit-cli.example.test 192.0.2.9
 check "add fails with status 1 (got $status)" test "$status" == 1 -a -z "$out"
 check "  it says that nothing was changed" \
-    test "${err/没有获得修改 hosts 文件的授权/}" != "$err"
+    test "${err/No authorization to change the hosts file was given/}" != "$err"
 check "  the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
 
 ((failures == 0))

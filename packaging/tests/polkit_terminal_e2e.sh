@@ -51,8 +51,10 @@ usermod -aG sudo "$POLKIT_TEST_USER" || give_up "adding $POLKIT_TEST_USER to the
 printf '%s:%s\n' "$POLKIT_TEST_USER" "$password" | chpasswd ||
     give_up "setting the password of $POLKIT_TEST_USER"
 
+# A Chinese session; the machine may have no zh_CN locale compiled, so LANGUAGE chooses the
+# Chinese of the messages, as glibc reads it under any locale but C.
 user_session=(setpriv --reuid="$POLKIT_TEST_USER" --regid="$POLKIT_TEST_USER" --clear-groups
-    -- env -i PATH=/usr/bin:/bin LANG=zh_CN.UTF-8 TERM=dumb)
+    -- env -i PATH=/usr/bin:/bin LANG=zh_CN.UTF-8 LC_MESSAGES=C.UTF-8 LANGUAGE=zh TERM=dumb)
 
 # at_terminal ANSWER ARGS...: `torvane-hosts ARGS` at the terminal; the prompt (the action's
 # message, then PAM's password prompt with the echo off) is answered with ANSWER: right (the
@@ -131,10 +133,11 @@ status=$?
 say "  status $status; stdout '$(cat "$scratch/out")'; stderr '$(cat "$scratch/err")'"
 check "add fails with status 1 and says nothing on standard output" \
     test "$status" == 1 -a ! -s "$scratch/out"
+# As a user of the C.UTF-8 locale: in English.
 check "  it says that no password could be asked, and what to do" \
-    test "$(cat "$scratch/err")" == "无法询问密码：torvane-hosts 没有在终端中运行，也没有 polkit 身份验证代理可以询问。
-请在终端中运行它，或者以 root 身份运行（例如用 sudo）。
-hosts 文件没有任何改动。"
+    test "$(cat "$scratch/err")" == "The password cannot be asked for: torvane-hosts does not run in a terminal, and no polkit authentication agent can ask.
+Run it in a terminal, or run it as root (with sudo, for example).
+The hosts file was not changed."
 check "  the hosts file is unchanged" hosts_initial
 
 ((failures == 0))

@@ -493,7 +493,7 @@ TEST_F(WriterProgramTest, AddAppendsTheMappingLine) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(AnswerOf(run),
               (WriterAnswer{
-                  AnswerKind::Message, ToUtf8(MappingAddedMessage), {}, {}, OutcomeCode::Added}));
+                  AnswerKind::Message, ToUtf8(MappingAddedMessage()), {}, {}, OutcomeCode::Added}));
     EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n192.0.2.1\tabcd.com\n");
 }
 
@@ -608,7 +608,7 @@ TEST_F(WriterProgramTest, RemoveTakesOnlyTheNameOut) {
     EXPECT_EQ(
         AnswerOf(run),
         (WriterAnswer{
-            AnswerKind::Message, ToUtf8(MappingRemovedMessage), {}, {}, OutcomeCode::Removed}));
+            AnswerKind::Message, ToUtf8(MappingRemovedMessage()), {}, {}, OutcomeCode::Removed}));
     EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n");
 }
 
@@ -622,7 +622,7 @@ TEST_F(WriterProgramTest, AddTakesTheNameOffAnEarlierLine) {
     const WriterRun run = RunWriter(EncodeRequest(AddRequest{"keep.test", "10.0.0.3"}));
     EXPECT_EQ(run.status, 0);
     const WriterAnswer answer = AnswerOf(run);
-    EXPECT_EQ(answer.text, ToUtf8(MappingAddedMessage));
+    EXPECT_EQ(answer.text, ToUtf8(MappingAddedMessage()));
     EXPECT_NE(answer.note.find("2001:db8::9"), std::string::npos) << answer.note;
     EXPECT_EQ(Hosts(),
               "127.0.0.1\tlocalhost\n10.0.0.2 a.test # two\r\n2001:db8::9 keep.test\n"
