@@ -210,35 +210,30 @@ std::u16string_view CommandName(Command command) {
     }
 }
 
-std::u16string Ascii(std::string_view text) {
-    return {text.begin(), text.end()};
-}
-
-std::string JsonLines(const std::vector<DiffLine>& lines) {
-    std::vector<std::string> values;
-    values.reserve(lines.size());
+Json JsonLines(const std::vector<DiffLine>& lines) {
+    Json values = Json::array();
     for (const DiffLine& line : lines) {
-        values.push_back(JsonObject({{"line", JsonNumber(line.number)},
-                                     {"text", JsonString(FromSystemCodePage(line.text))}}));
+        values.push_back(Json::object(
+            {{"line", line.number}, {"text", JsonString(FromSystemCodePage(line.text))}}));
     }
-    return JsonArray(values);
+    return values;
 }
 
 std::u16string JsonReport(const Invocation& invocation, const ChangeReport& report, int status,
                           const TextDiff& diff) {
-    const std::string json = JsonObject({
+    const std::string json = JsonText(Json::object({
         {"command", JsonString(CommandName(invocation.command))},
         {"file", JsonString(invocation.hostsPath)},
-        {"check", JsonBool(invocation.check)},
-        {"changed", JsonBool(report.outcome == Outcome::Changed)},
-        {"status", JsonNumber(static_cast<std::size_t>(status))},
-        {"code", JsonString(Ascii(CodeName(report.code)))},
+        {"check", invocation.check},
+        {"changed", report.outcome == Outcome::Changed},
+        {"status", status},
+        {"code", std::string(CodeName(report.code))},
         {"message", JsonString(report.message)},
         {"note", JsonString(report.note)},
         {"before", JsonLines(diff.removed)},
         {"after", JsonLines(diff.added)},
         {"diff", JsonString(FromSystemCodePage(diff.unified))},
-    });
+    }));
     return FromUtf8(json) + u"\n";
 }
 
@@ -299,30 +294,33 @@ CommandResult List(const Invocation& invocation) {
         if (!invocation.json) {
             return {Failed, {}, message};
         }
-        const std::string json = JsonObject({{"file", JsonString(path)},
-                                             {"status", JsonNumber(Failed)},
-                                             {"code", JsonString(Ascii(CodeName(error.Code())))},
-                                             {"message", JsonString(error.Message())},
-                                             {"mappings", "[]"}});
+        const std::string json =
+            JsonText(Json::object({{"file", JsonString(path)},
+                                   {"status", Failed},
+                                   {"code", std::string(CodeName(error.Code()))},
+                                   {"message", JsonString(error.Message())},
+                                   {"mappings", Json::array()}}));
         return {Failed, FromUtf8(json) + u"\n", message, true};
     }
     if (!invocation.json) {
         return {Done, FromSystemCodePage(MappingList(content)), {}, true};
     }
-    std::vector<std::string> mappings;
+    Json mappings = Json::array();
     for (const Mapping& mapping : Mappings(content)) {
-        std::vector<std::string> names;
+        Json names = Json::array();
         for (const std::string_view name : mapping.names) {
             names.push_back(JsonString(FromSystemCodePage(name)));
         }
-        mappings.push_back(JsonObject({{"line", JsonNumber(mapping.line)},
-                                       {"address", JsonString(FromSystemCodePage(mapping.address))},
-                                       {"names", JsonArray(names)}}));
+        mappings.push_back(
+            Json::object({{"line", mapping.line},
+                          {"address", JsonString(FromSystemCodePage(mapping.address))},
+                          {"names", names}}));
     }
-    const std::string json = JsonObject({{"file", JsonString(path)},
-                                         {"status", JsonNumber(Done)},
-                                         {"code", JsonString(Ascii(CodeName(OutcomeCode::Listed)))},
-                                         {"mappings", JsonArray(mappings)}});
+    const std::string json =
+        JsonText(Json::object({{"file", JsonString(path)},
+                               {"status", Done},
+                               {"code", std::string(CodeName(OutcomeCode::Listed))},
+                               {"mappings", mappings}}));
     return {Done, FromUtf8(json) + u"\n", {}, true};
 }
 

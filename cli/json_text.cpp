@@ -1,101 +1,47 @@
 #include "json_text.h"
 
+#include <cstddef>
+
+#include "code_page.h"
+
 namespace torvane {
 
 namespace {
 
-void AppendEscape(std::string& out, char16_t unit) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += Hex[static_cast<std::size_t>((unit >> shift) & 0xF)];
+// nlohmann writes U+0008 and U+000C as \b and \f. The output has always given them as \u
+// escapes, as every control character but \n, \r and \t, and readers may compare the bytes. A
+// backslash in the dumped text only ever starts an escape, so the escapes can be read in turn.
+std::string WithControlEscapes(const std::string& dumped) {
+    std::string out;
+    out.reserve(dumped.size());
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        if (dumped[i] != '\\' || i + 1 == dumped.size()) {
+            out += dumped[i];
+            continue;
+        }
+        const char escaped = dumped[++i];
+        if (escaped == 'b') {
+            out += "\\u0008";
+        } else if (escaped == 'f') {
+            out += "\\u000c";
+        } else {
+            out += '\\';
+            out += escaped;
+        }
     }
-}
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
+    return out;
 }
 
 }  // namespace
 
-std::string JsonString(std::u16string_view text) {
-    std::string out = "\"";
-    out.reserve(text.size() + 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        switch (unit) {
-            case u'"':
-                out += "\\\"";
-                continue;
-            case u'\\':
-                out += "\\\\";
-                continue;
-            case u'\n':
-                out += "\\n";
-                continue;
-            case u'\r':
-                out += "\\r";
-                continue;
-            case u'\t':
-                out += "\\t";
-                continue;
-            default:
-                break;
-        }
-        if (unit >= 0x20 && unit < 0x7F) {
-            out += static_cast<char>(unit);
-        } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendEscape(out, unit);
-            AppendEscape(out, text[++i]);
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            AppendEscape(out, 0xFFFD);
-        } else {
-            AppendEscape(out, unit);
-        }
-    }
-    out += '"';
-    return out;
+Json JsonString(std::u16string_view text) {
+    return ToUtf8(text);
 }
 
-std::string JsonNumber(std::size_t value) {
-    return std::to_string(value);
-}
-
-std::string JsonBool(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string JsonArray(const std::vector<std::string>& values) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        out += values[i];
-    }
-    out += ']';
-    return out;
-}
-
-std::string JsonObject(std::initializer_list<std::pair<std::string_view, std::string>> members) {
-    std::string out = "{";
-    bool first = true;
-    for (const auto& [name, value] : members) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        out += '"';
-        out += name;  // the program's own names: plain ASCII
-        out += "\":";
-        out += value;
-    }
-    out += '}';
-    return out;
+std::string JsonText(const Json& value) {
+    // Every string is valid UTF-8 through JsonString; should one not be, it gets U+FFFD rather
+    // than an exception that would end the program after a change was made.
+    return WithControlEscapes(value.dump(-1, ' ', true, Json::error_handler_t::replace));
 }
 
 }  // namespace torvane

@@ -16,8 +16,9 @@
 #include "ip_address.h"
 #include "line_break.h"
 #include "line_pieces.h"
-#include "module1.h"
+#include "pattern_match.h"
 #include "resolver_cache.h"
+#include "text_file_write.h"
 
 namespace torvane {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "hosts_constants.h"
-#include "module1.h"
+#include "pattern_match.h"
 #include "v8_reference.h"
 
 namespace torvane::bench {

@@ -19,9 +19,9 @@
 #include "file_access.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
-#include "module1.h"
 #include "mount_test.h"
 #include "temp_folder.h"
+#include "text_file_write.h"
 
 namespace torvane {
 namespace {

@@ -3,8 +3,8 @@
 
 - THIRD-PARTY-NOTICES.txt is in the zip and names the versions that were built: Qt as its
   DLLs' version information says, the zlib and libpng inside them as their own version
-  strings say, PCRE2 as its header in the prefix says, the runtime DLLs as the Debian packages
-  that installed them say;
+  strings say, PCRE2 and nlohmann-json as their headers in the prefix say, the runtime DLLs as
+  the Debian packages that installed them say;
 - torvane.exe and Qt6Core.dll hold the very PCRE2 of the prefix (its table of error texts,
   which differs from release to release), so Qt uses it rather than a copy of its own;
 - torvane.exe and the installer carry version information with the project's version;
@@ -125,6 +125,18 @@ def check_notices(app, prefix, version):
     for binary in ("torvane.exe", "Qt6Core.dll"):
         check(f"{binary} holds the PCRE2 {pcre2} of the prefix",
               table and table in read_bytes(os.path.join(app, binary)))
+
+    json_folder = os.path.join(prefix, "include", "nlohmann")
+    json_macros = "".join(read_bytes(path).decode()
+                          for path in (os.path.join(json_folder, "json.hpp"),
+                                       os.path.join(json_folder, "detail", "abi_macros.hpp"))
+                          if os.path.exists(path))
+    json_parts = [re.search(rf"#define NLOHMANN_JSON_VERSION_{part}\s+(\d+)", json_macros)
+                  for part in ("MAJOR", "MINOR", "PATCH")]
+    nlohmann_json = ".".join(part.group(1) for part in json_parts) if all(json_parts) else "?"
+    check(f"the notices name JSON for Modern C++ {nlohmann_json}, the nlohmann-json of the "
+          "prefix, and hold its licence", f"JSON for Modern C++ {nlohmann_json}" in notices
+          and re.search(r"\[L\d+\] Debian copyright file of nlohmann-json", notices))
 
     for dll in ("libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"):
         debian = debian_version_of(compiler_file(dll))

@@ -4,8 +4,10 @@
 Every part that ships is named with the version that was built, its licence and where its
 source came from, and the licence texts follow. The facts come from where the parts were
 made, so the file never drifts from them: Qt and PCRE2 from the notes that scripts/windows-deps
-wrote into the prefix when it built them (qt_components.py, the PCRE2 header and licence), the
-MinGW runtime DLLs from the Debian packages that installed them (dpkg) and their copyright files.
+wrote into the prefix when it built them (qt_components.py, the PCRE2 header and licence),
+nlohmann-json from its headers in the prefix and the notes written when they were copied there,
+the MinGW runtime DLLs from the Debian packages that installed them (dpkg) and their copyright
+files.
 
 Usage: third_party_notices.py --version V --licence LICENSE --prefix PREFIX \
            --runtime DLL... --output FILE
@@ -59,6 +61,19 @@ def pcre2_version(prefix):
     return f"{major.group(1)}.{minor.group(1)}"
 
 
+def json_version(prefix):
+    """The version that the nlohmann-json headers in the prefix define."""
+    folder = os.path.join(prefix, "include", "nlohmann")
+    text = "".join(read_text(os.path.join(folder, name))
+                   for name in ("json.hpp", os.path.join("detail", "abi_macros.hpp"))
+                   if os.path.exists(os.path.join(folder, name)))
+    parts = [re.search(rf"#define NLOHMANN_JSON_VERSION_{part}\s+(\d+)", text)
+             for part in ("MAJOR", "MINOR", "PATCH")]
+    if not all(parts):
+        fail("the nlohmann-json headers name no version")
+    return ".".join(part.group(1) for part in parts)
+
+
 def runtime_exception(copyright_text):
     """The GCC Runtime Library Exception, as Debian's copyright file of GCC quotes it."""
     start = copyright_text.find("GCC RUNTIME LIBRARY EXCEPTION")
@@ -100,6 +115,8 @@ def write_notices(args):
     qt = json.loads(read_text(os.path.join(args.prefix, "share", "torvane-notices", "qt.json")))
     pcre2_notes = os.path.join(args.prefix, "share", "torvane-notices", "pcre2")
     pcre2 = pcre2_version(args.prefix)
+    json_notes = os.path.join(args.prefix, "share", "torvane-notices", "nlohmann-json")
+    nlohmann_json = json_version(args.prefix)
     runtimes = {os.path.basename(dll): debian_package_of(dll) for dll in args.runtime}
     gcc = [(name, p) for name, p in runtimes.items() if not name.startswith("libwinpthread")]
     mingw = [(name, p) for name, p in runtimes.items() if name.startswith("libwinpthread")]
@@ -122,6 +139,7 @@ def write_notices(args):
     out.append(f"  3. PCRE2 {pcre2}\n")
     out.append(f"  4. GCC {gcc_version} runtime libraries\n")
     out.append(f"  5. MinGW-w64 {mingw_version} runtime\n")
+    out.append(f"  6. JSON for Modern C++ {nlohmann_json}\n")
 
     out.append(section(f"1. Torvane {args.version}"))
     out.append(para("torvane.exe. Licence: MIT",
@@ -197,6 +215,16 @@ def write_notices(args):
     if os.path.exists(uia):
         out.append(para("The UI Automation declarations that qwindows.dll was compiled with come",
                         f"from the headers of a newer MinGW-w64: {read_text(uia).strip()}."))
+
+    out.append(section(f"6. JSON for Modern C++ {nlohmann_json}"))
+    out.append(para(
+        "Compiled into torvane-hosts.exe, which writes its --json output with it: JSON for",
+        f"Modern C++ {nlohmann_json} (nlohmann-json, header-only) by Niels Lohmann and the",
+        "authors that Debian's copyright file names. Licence: MIT (Expat), as that file states it",
+        licences.ref("Debian copyright file of nlohmann-json",
+                     read_text(os.path.join(json_notes, "copyright"))) + "."))
+    json_source = read_text(os.path.join(json_notes, "SOURCE")).strip()
+    out.append(para(f"Source: the headers of {json_source}."))
 
     out.append(section("Licence texts"))
     for number, (title, text) in enumerate(licences.texts, 1):

@@ -87,10 +87,11 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 # THIRD-PARTY-NOTICES.txt: every part that ships, its version, licence and source, made from
-# what scripts/windows-deps recorded when it built Qt and PCRE2 and from the Debian packages of
-# the runtime DLLs, so that it names what was built.
+# what scripts/windows-deps recorded when it built Qt and PCRE2 and copied nlohmann-json's
+# headers, and from the Debian packages of the runtime DLLs, so that it names what was built.
 set(TORVANE_NOTES "${TORVANE_MINGW_PREFIX}/share/torvane-notices")
-if(NOT EXISTS "${TORVANE_NOTES}/qt.json" OR NOT EXISTS "${TORVANE_NOTES}/pcre2/SOURCE")
+if(NOT EXISTS "${TORVANE_NOTES}/qt.json" OR NOT EXISTS "${TORVANE_NOTES}/pcre2/SOURCE"
+   OR NOT EXISTS "${TORVANE_NOTES}/nlohmann-json/SOURCE")
     message(FATAL_ERROR "windows_packaging: ${TORVANE_NOTES} lacks the notes of the build; "
                         "make the prefix again with scripts/windows-deps")
 endif()
@@ -103,6 +104,8 @@ add_custom_command(OUTPUT "${TORVANE_NOTICES}"
         --runtime ${TORVANE_RUNTIME_DLLS} --output "${TORVANE_NOTICES}"
     DEPENDS "${TORVANE_NOTICES_SCRIPT}" "${PROJECT_SOURCE_DIR}/LICENSE" "${TORVANE_NOTES}/qt.json"
         "${TORVANE_NOTES}/pcre2/SOURCE" "${TORVANE_MINGW_PREFIX}/include/pcre2.h"
+        "${TORVANE_NOTES}/nlohmann-json/SOURCE" "${TORVANE_NOTES}/nlohmann-json/copyright"
+        "${TORVANE_MINGW_PREFIX}/include/nlohmann/json.hpp"
         ${TORVANE_RUNTIME_DLLS}
     VERBATIM
 )

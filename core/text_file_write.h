@@ -5,11 +5,6 @@
 
 namespace torvane {
 
-// True when the ECMAScript-style pattern (case-insensitive, "^"/"$" at the very ends only)
-// finds a match in the text. Throws PatternError when the pattern does not compile or the
-// matcher cannot decide; it never answers false for those.
-bool TestPattern(std::u16string_view pattern, std::u16string_view text);
-
 // Writes the text and LineBreak to the file, in the system code page. With append the file is
 // created if missing and the line is added at its end, on a line of its own; otherwise the
 // file's whole content is replaced. Throws WriteError and leaves the file as it was.

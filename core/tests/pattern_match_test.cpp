@@ -7,7 +7,7 @@
 
 #include "errors.h"
 #include "hosts_constants.h"
-#include "module1.h"
+#include "pattern_match.h"
 
 namespace torvane {
 namespace {

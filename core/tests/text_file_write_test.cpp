@@ -7,8 +7,8 @@
 #include "expected_line_break.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
-#include "module1.h"
 #include "temp_folder.h"
+#include "text_file_write.h"
 
 namespace torvane {
 namespace {

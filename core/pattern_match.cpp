@@ -1,4 +1,4 @@
-#include "module1.h"
+#include "pattern_match.h"
 
 #include <pcre2.h>
 
@@ -12,11 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "code_page.h"
 #include "errors.h"
-#include "file_access.h"
 #include "fixed_patterns.h"
-#include "line_break.h"
 
 namespace torvane {
 
@@ -213,19 +210,6 @@ std::optional<bool> QuickMatch(const pcre2_code* code, PCRE2_SPTR subject, std::
     return std::nullopt;  // out of budget or of stack: the DFA matcher decides
 }
 
-// The new line goes on a line of its own even when the file's last line lacks its break;
-// only the last byte is read, never the file.
-void AppendLine(std::u16string_view path, const std::string& line) {
-    AppendableFile file(path);
-    std::string bytes;
-    if (file.Size() > 0 && file.LastByte() != '\n') {
-        bytes = ToSystemCodePage(LineBreak);
-    }
-    bytes += line;
-    file.Append(bytes);
-    file.Close();
-}
-
 }  // namespace
 
 bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
@@ -264,21 +248,6 @@ bool TestPattern(std::u16string_view pattern, std::u16string_view text) {
             return BacktrackingMatch(pattern, compiled.code, subject, text.size());
         }
         ThrowMatchError(pattern, rc);
-    }
-}
-
-std::string TextFileLine(std::u16string_view text) {
-    std::string line = ToSystemCodePage(text);
-    line += ToSystemCodePage(LineBreak);
-    return line;
-}
-
-void WriteTextFile(std::u16string_view text, std::u16string_view path, bool append) {
-    const std::string line = TextFileLine(text);
-    if (append) {
-        AppendLine(path, line);
-    } else {
-        ReplaceFileContent(path, line);
     }
 }
 
