@@ -1,6 +1,6 @@
 # What a desktop and Debian need besides the programs: the polkit action for the hosts
-# writer, the icons, the AppStream metadata, the manual pages, the command line's bash
-# completion and Debian's copyright and
+# writer, the icons, the AppStream metadata, the manual pages (in English, and in Simplified
+# Chinese under zh_CN), the command line's bash completion and Debian's copyright and
 # changelog; and CPack set up to make the Debian package (scripts/package). Included from the
 # top-level CMakeLists.txt after writer/, whose TORVANE_WRITER_FULL_PATH the action names.
 # The Windows zip and installer are set up in windows/windows_packaging.cmake instead.
@@ -20,6 +20,21 @@ function(torvane_gzip source output)
         DEPENDS ${source}
         VERBATIM
     )
+endfunction()
+
+# A manual page, PAGE.in in packaging/ or in a locale's folder there (zh_CN/torvane.1): its
+# @VARIABLES@ filled in, compressed, and installed into man1 or into that locale's man1, where
+# man looks under that locale before man1.
+function(torvane_manual_page page)
+    set(output ${TORVANE_PACKAGING_BINARY_DIR}/${page})
+    configure_file(${TORVANE_PACKAGING_DIR}/${page}.in ${output} @ONLY)
+    torvane_gzip(${output} ${output}.gz)
+    set(TORVANE_PACKAGING_GENERATED ${TORVANE_PACKAGING_GENERATED} ${output}.gz PARENT_SCOPE)
+    get_filename_component(locale ${page} DIRECTORY)
+    if(locale)
+        set(locale ${locale}/)
+    endif()
+    install(FILES ${output}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${locale}man1)
 endfunction()
 
 configure_file(${TORVANE_PACKAGING_DIR}/example.velquist.torvane.policy.in
@@ -51,22 +66,12 @@ if(TORVANE_BUILD_UI)
     install(FILES ${TORVANE_PACKAGING_DIR}/icons/torvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-    configure_file(${TORVANE_PACKAGING_DIR}/torvane.1.in ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1
-        @ONLY)
-    torvane_gzip(${TORVANE_PACKAGING_BINARY_DIR}/torvane.1
-        ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz)
-    list(APPEND TORVANE_PACKAGING_GENERATED ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz)
-    install(FILES ${TORVANE_PACKAGING_BINARY_DIR}/torvane.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    torvane_manual_page(torvane.1)
+    torvane_manual_page(zh_CN/torvane.1)
 endif()
-# The command line's manual page and its bash completion, where bash-completion looks for it.
-configure_file(${TORVANE_PACKAGING_DIR}/torvane-hosts.1.in
-    ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1 @ONLY)
-torvane_gzip(${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1
-    ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1.gz)
-list(APPEND TORVANE_PACKAGING_GENERATED ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1.gz)
-install(FILES ${TORVANE_PACKAGING_BINARY_DIR}/torvane-hosts.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The command line's manual pages and its bash completion, where bash-completion looks for it.
+torvane_manual_page(torvane-hosts.1)
+torvane_manual_page(zh_CN/torvane-hosts.1)
 install(FILES ${TORVANE_PACKAGING_DIR}/torvane-hosts.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME torvane-hosts)

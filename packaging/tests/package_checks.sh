@@ -2,9 +2,10 @@
 # Checks the Debian package the way Debian and the desktops read it: lintian (no errors, and
 # none of the hints that the package was built to avoid), the desktop entry with
 # desktop-file-validate and against the AppStream metadata, the AppStream metadata with
-# appstreamcli, the manual page with man's warnings, the polkit action against polkit's DTD
-# and for the writer's path, the control fields, the programs' ELF sections, and the files
-# with their owners and modes.
+# appstreamcli, the manual pages with man's warnings (each Chinese page with the literals of
+# its English one, and found by man under a Chinese locale where the English one is found
+# under any other), the polkit action against polkit's DTD and for the writer's path, the
+# control fields, the programs' ELF sections, and the files with their owners and modes.
 #
 # Usage: package_checks.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
 # A missing tool makes it exit 77 (skipped), or fail when CI is set.
@@ -18,12 +19,15 @@ debs=("$folder"/torvane_*.deb)
 [[ -f "${debs[0]}" ]] || { say "FAIL: no torvane_*.deb in '$folder'"; exit 1; }
 ((${#debs[@]} == 1)) || { say "FAIL: more than one torvane_*.deb in '$folder'"; exit 1; }
 deb="${debs[0]}"
-for tool in dpkg-deb lintian desktop-file-validate appstreamcli xmllint readelf man; do
+for tool in dpkg-deb lintian desktop-file-validate appstreamcli xmllint readelf man groff \
+    preconv localedef; do
     command -v "$tool" >/dev/null ||
         cannot_run "'$tool' is not installed (scripts/install-deps --test)"
 done
 polkit_dtd=/usr/share/polkit-1/policyconfig-1.dtd
 [[ -f "$polkit_dtd" ]] || cannot_run "$polkit_dtd is missing (package polkitd)"
+[[ -f /usr/share/i18n/locales/zh_CN ]] ||
+    cannot_run "the source of the locale zh_CN is missing (package locales)"
 
 not_in() { ! grep -qF -e "$2" "$1"; }
 not_line() { ! grep -qxF -e "$2" <<<"$1"; }
@@ -73,15 +77,50 @@ done
 check "one main category, so the menu shows Torvane once" \
     test "$(grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' <<<"$categories")" -eq 1
 
-step "the manual page"
-manual="$tmp/root/usr/share/man/man1/torvane.1.gz"
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" >"$tmp/manual.txt" \
-    2>"$tmp/manual.err"
-cat "$tmp/manual.err"
-check "man renders it without warnings" test ! -s "$tmp/manual.err"
+step "the manual pages"
+mandir="$tmp/root/usr/share/man"
+# As lintian renders them; under zh_CN man has groff break Chinese lines between characters.
+for page in man1/torvane.1 man1/torvane-hosts.1 zh_CN/man1/torvane.1 zh_CN/man1/torvane-hosts.1
+do
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$mandir/$page.gz" \
+        >"$tmp/${page//\//_}.txt" 2>"$tmp/manual.err"
+    cat "$tmp/manual.err"
+    check "man renders $page without warnings" test ! -s "$tmp/manual.err"
+done
 for part in 域名 IP地址 增加域名 初始化解析 使用帮助 关闭 站长常用工具 \
     /usr/libexec/torvane/torvane-hosts-write /etc/hosts.torvane-recovery "EXIT STATUS"; do
-    check "it documents $part" grep -qF "$part" "$tmp/manual.txt"
+    check "torvane.1 documents $part" grep -qF "$part" "$tmp/man1_torvane.1.txt"
+done
+# literals PAGE: what the page sets in bold (commands, options, codes, the program's messages,
+# exit statuses) and the file names that it sets in italic, one word a line, sorted, without
+# the headings; on lines as long as a paragraph, so that no word is split.
+literals() {
+    zcat "$mandir/$1.gz" | preconv -e UTF-8 |
+        GROFF_SGR=1 groff -man -Tutf8 -rLL=2000n -rHY=0 2>/dev/null | grep -E '^ {7}' |
+        grep -oP '\e\[1m\K[^\e]+|\e\[4m\K[^\e]*[./][^\e]*' | tr ' ' '\n' | sed '/^$/d' | sort -u
+}
+examples() { zcat "$mandir/$1.gz" | sed -n '/^\.nf$/,/^\.fi$/p'; }
+for page in torvane.1 torvane-hosts.1; do
+    check "zh_CN/man1/$page is the Chinese one" grep -qx '退出状态' "$tmp/zh_CN_man1_$page.txt"
+    differ=$(diff <(literals "man1/$page") <(literals "zh_CN/man1/$page") | grep '^[<>]')
+    differ=${differ:+ (< English only, > Chinese only: ${differ//$'\n'/ })}
+    check "zh_CN/man1/$page has the literals of man1/$page$differ" test -z "$differ"
+    check "zh_CN/man1/$page has the examples of man1/$page" \
+        test "$(examples "man1/$page")" = "$(examples "zh_CN/man1/$page")"
+done
+# man looks in the folder of the messages' locale first. The locale is the test's own: the
+# machine may have none but C.UTF-8.
+mkdir "$tmp/locale"
+localedef -i zh_CN -f UTF-8 "$tmp/locale/zh_CN.UTF-8" >"$tmp/localedef.log" 2>&1 ||
+    { cat "$tmp/localedef.log"; give_up "compile the locale zh_CN.UTF-8"; }
+for lang in C.UTF-8 zh_CN.UTF-8; do
+    folder=$([[ $lang == zh_CN.* ]] && echo zh_CN/)
+    for page in torvane torvane-hosts; do
+        found=$(env -i PATH="$PATH" LOCPATH="$tmp/locale" LANG="$lang" MANPATH="$mandir" \
+            man -w "$page" 2>&1)
+        check "under LANG=$lang man finds ${folder}man1/$page.1.gz (got ${found#"$mandir"/})" \
+            test "$found" = "$mandir/${folder}man1/$page.1.gz"
+    done
 done
 
 step "polkit action"
@@ -139,6 +178,8 @@ expect_file -rw-r--r-- root/root usr/share/doc/torvane/copyright
 expect_file -rw-r--r-- root/root usr/share/doc/torvane/changelog.Debian.gz
 expect_file -rw-r--r-- root/root usr/share/man/man1/torvane.1.gz
 expect_file -rw-r--r-- root/root usr/share/man/man1/torvane-hosts.1.gz
+expect_file -rw-r--r-- root/root usr/share/man/zh_CN/man1/torvane.1.gz
+expect_file -rw-r--r-- root/root usr/share/man/zh_CN/man1/torvane-hosts.1.gz
 expect_file -rw-r--r-- root/root usr/share/bash-completion/completions/torvane-hosts
 check "no file in the package is setuid or setgid" \
     test -z "$(awk 'substr($1, 4, 1) ~ /[sS]/ || substr($1, 7, 1) ~ /[sS]/' <<<"$listing")"
