@@ -71,7 +71,7 @@ notes:
     password on a target, and the task fails saying so.
   - Where the file cannot be changed (a read-only file system, a lock that another program holds
     for more than five seconds), the task fails with the message of C(torvane-hosts), which names
-    the file and the reason. The messages of C(torvane-hosts) are in Simplified Chinese.
+    the file and the reason, in the language of the target's locale, and its I(code).
   - Unlike M(ansible.builtin.lineinfile), which replaces a whole line, the other names on a line
     stay, the earlier mapping of the name is taken off, and no I(unsafe_writes) is needed for a
     bind-mounted C(/etc/hosts).
@@ -126,7 +126,10 @@ code:
   type: str
   sample: added
 message:
-  description: What C(torvane-hosts) said, in Simplified Chinese.
+  description:
+    - What C(torvane-hosts) said, in the language of the target's locale, which the task's
+      C(environment) can set; Simplified Chinese under a Chinese locale, English under any
+      other. Decide by I(code), not by this text.
   returned: always
   type: str
   sample: "增加域名成功!"
