@@ -18,7 +18,12 @@ int main(int argc, char* argv[]) {
     // a control's name.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    torvane::frmMain window;
-    window.show();
-    return application.exec();
+    int status = 0;
+    {
+        torvane::frmMain window;
+        window.show();
+        status = application.exec();
+    }
+    torvane::EndBeforeWaylandTeardown(status);
+    return status;
 }

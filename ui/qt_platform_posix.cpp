@@ -1,4 +1,9 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QLatin1StringView>
 #include <QtGlobal>
 
 #include "qt_platform.h"
@@ -20,6 +25,14 @@ void StartupPlatform::Release() {
     if (chosen_) {
         qunsetenv(PlatformVariable);
         chosen_ = false;
+    }
+}
+
+// "wayland", or "wayland-egl" and the like where the user chose one.
+void EndBeforeWaylandTeardown(int status) {
+    if (QGuiApplication::platformName().startsWith(QLatin1StringView("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
 }
 

@@ -7,4 +7,6 @@ StartupPlatform::StartupPlatform() = default;
 
 void StartupPlatform::Release() {}
 
+void EndBeforeWaylandTeardown(int /*status*/) {}
+
 }  // namespace torvane

@@ -62,7 +62,6 @@ readonly help_url="http://www.velquist.example/tool/Host.htm"
 readonly client_size=499x125
 readonly frame_left=3 frame_top=30 frame_right=3 frame_bottom=3
 
-compositor_pid=""
 launcher_pid=""
 
 on_first_failure() {
@@ -73,7 +72,9 @@ on_first_failure() {
 
 cleanup() {
     local pid
-    for pid in $launcher_pid $compositor_pid; do
+    # A launcher is a subshell whose program runs in a session of its own, so the program is
+    # ended by itself: each of them, as a window that hung at its exit outlives its launcher.
+    for pid in "${started_pids[@]}"; do
         for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do
             kill "$child" 2>/dev/null
         done
@@ -134,8 +135,7 @@ polkit_run_as_user DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$user_home"
     XDG_RUNTIME_DIR="$user_runtime" weston --backend=x11-backend.so --width=1024 --height=768 \
     --socket="$socket" --config="$scratch/weston.ini" --debug --log="$scratch/weston.log" \
     >"$scratch/weston.out" 2>&1 &
-compositor_pid=$!
-started_pids+=("$compositor_pid")
+started_pids+=("$!")
 wait_for test -S "$user_runtime/$socket" || give_up "weston listens on $socket (see weston.log)"
 
 # A client of the compositor, as the test user.
