@@ -2,7 +2,7 @@
 #include <QIcon>
 #include <QLocale>
 
-#include "frm_main.h"
+#include "main_window.h"
 #include "qt_platform.h"
 #include "qt_translations.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     // a control's name.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    torvane::frmMain window;
+    torvane::MainWindow window;
     window.show();
     return application.exec();
 }

@@ -183,8 +183,8 @@ say "  weston placed it at $view_x,$view_y (a Wayland window cannot place itself
 wait_for weston_screenshot "$scratch/shots" window.png
 check "weston's screenshooter saves the screen" test -s "$scratch/shots/window.png"
 
-# Screen positions: the client area's origin and Frame1's controls inside it (Frame1 at 8, 8;
-# the click_* of testsupport/e2e.sh).
+# Screen positions: the client area's origin and the controls inside the frame around them
+# (the frame at 8, 8; the click_* of testsupport/e2e.sh).
 client_x=$((view_x + frame_left))
 client_y=$((view_y + frame_top))
 click_at() {
@@ -195,9 +195,9 @@ click_at() {
 }
 # As testsupport/e2e.sh's, each character handed to the window before the next step.
 type_mapping() {
-    click_text1
+    click_domain_edit
     weston_type "$1" || give_up "weston hands the window the keys of '$1' (see protocol.log)"
-    click_text2
+    click_address_edit
     weston_type "$2" || give_up "weston hands the window the keys of '$2' (see protocol.log)"
 }
 size_is() { [[ "$(weston_view_size "$(weston_view_of Torvane "$app_pid")")" == "$1" ]]; }
@@ -281,7 +281,7 @@ client_y=$((view_y + frame_top))
 # --- An add, written through pkexec ----------------------------------------------------------
 step "an add"
 type_mapping "$map_domain" "$map_address"
-click_command2
+click_add_button
 box_shown() { weston_toplevel_views Velquist | grep -q "^$app_pid "; }
 check "weston shows a box 'Velquist' of the window's process" wait_for box_shown
 check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
@@ -293,14 +293,14 @@ check "Return dismisses the box" wait_for eval '! box_shown'
 # --- The links -----------------------------------------------------------------------------------
 step "the links"
 recorded() { grep -qxF "$1" "$record"; }
-click_label2
+click_site_link
 check "clicking 站长常用工具 hands $site_url to the desktop" wait_for recorded "$site_url"
-click_command4
+click_help_button
 check "clicking 使用帮助 hands $help_url to the desktop" wait_for recorded "$help_url"
 check "the links leave the hosts file alone" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- Close -----------------------------------------------------------------------------------------
-click_command3
+click_close_button
 check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
 
 # --- A Wayland session with an X server as well: X11 first --------------------------------------

@@ -136,8 +136,8 @@ wait_for frame_centred
 check "the window with its frame is centred on the 1024x768 screen (frame centre: $(frame_centre))" \
     frame_centred
 
-# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it (the click_*
-# of testsupport/e2e.sh).
+# Positions inside the client area: the frame around the controls sits at (8, 8), the controls
+# inside it (the click_* of testsupport/e2e.sh).
 frame_x=8
 frame_y=8
 click_at() {
@@ -148,7 +148,7 @@ file_changed_from() { ! cmp -s "$hosts" "$1"; }
 
 # --- Add a mapping ---------------------------------------------------------------------------------
 type_mapping abc.test 127.0.0.1
-click_command2
+click_add_button
 
 box="$(find_visible_window '^Velquist$' "$wait_seconds")"
 check "a message box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
@@ -168,7 +168,7 @@ fi
 
 # --- Reset the hosts file --------------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-reset"
-click_command1
+click_reset_button
 wait_for file_changed_from "$tmp/hosts.before-reset"
 
 no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
@@ -185,7 +185,7 @@ check "the reset kept the old content beside the file, byte for byte" \
 
 # --- The site link ----------------------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-link"
-click_label2
+click_site_link
 record_has_url() { grep -qxF "$expected_site_url" "$record" 2>/dev/null; }
 wait_for record_has_url
 check "clicking 站长常用工具 runs xdg-open with $expected_site_url (got '$(cat "$record" 2>/dev/null)')" \
@@ -197,7 +197,7 @@ check "no message box follows the reset" no_visible_window '^Velquist$'
 
 # --- Close ---------------------------------------------------------------------------------------------
 screenshot "$tmp/e2e.png"
-click_command3
+click_close_button
 check_ends_with_status_0 "$app_pid" "clicking 关闭 ends the program"
 
 ((failures == 0))

@@ -237,9 +237,9 @@ label_ink="$(darkest 42x12+24+28)"
 check "the label 域  名: is drawn (darkest grey there: ${label_ink:-none})" \
     awk -v v="${label_ink:-1}" 'BEGIN { exit !(v < 0.4) }'
 
-# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it (the click_*
-# of testsupport/e2e.sh). Every click goes to another spot than the one before, since
-# mousemove --sync waits for a motion.
+# Positions inside the client area: the frame around the controls sits at (8, 8), the controls
+# inside it (the click_* of testsupport/e2e.sh). Every click goes to another spot than the one
+# before, since mousemove --sync waits for a motion.
 frame_x=8
 frame_y=8
 click_at() {
@@ -251,7 +251,7 @@ file_changed_from() { ! cmp -s "$hosts" "$1"; }
 
 # --- Add a mapping ------------------------------------------------------------------------------
 type_mapping abc.test 127.0.0.1
-click_command2
+click_add_button
 
 box="$(find_visible_window '^Velquist$' "$wait_seconds")"
 check "a message box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
@@ -278,7 +278,7 @@ fi
 
 # --- Reset the hosts file -----------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-reset"
-click_command1
+click_reset_button
 wait_for file_changed_from "$tmp/hosts.before-reset"
 
 no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
@@ -310,14 +310,14 @@ shell_execute_calls() {
 record_is() { [[ "$(cat "$record" 2>/dev/null)" == "$1" ]]; }
 
 cp "$hosts" "$tmp/hosts.before-links"
-click_command4
+click_help_button
 wait_for record_is "$help_url"
 check "使用帮助 has xdg-open open $help_url (got '$(cat "$record" 2>/dev/null)')" \
     record_is "$help_url"
 check "使用帮助 calls ShellExecuteA(owner, \"open\", \"$help_url\", NULL, NULL, SW_HIDE) once" \
     test "$(shell_execute_calls "$help_url")" == 1
 
-click_label2
+click_site_link
 both="$(printf '%s\n%s' "$help_url" "$site_url")"
 wait_for record_is "$both"
 check "站长常用工具 has xdg-open open $site_url (got '$(tail -n +2 "$record" 2>/dev/null)')" \
@@ -337,7 +337,7 @@ check "asking for 700x300 leaves the window at 499x125 (got $size)" test "$size"
 
 # --- Close ----------------------------------------------------------------------------------------
 screenshot "$tmp/3-before-close.png"
-click_command3
+click_close_button
 check_ends_with_status_0 "$app_pid" "clicking 关闭 ends the program" && app_pid=
 
 ((failures == 0))
