@@ -30,6 +30,7 @@
 #include "line_break.h"
 #include "link_label.h"
 #include "open_web_page.h"
+#include "return_key_filter.h"
 #include "show_message.h"
 #include "web_addresses.h"
 
@@ -93,12 +94,14 @@ QLineEdit* NewField(QWidget* container, const char* name, QRect geometry) {
     return field;
 }
 
-// No button is the default one, so Enter and Escape trigger nothing.
+// No button is the default one, so Return in a field and Escape trigger nothing; Return on a
+// button presses that button.
 QPushButton* NewButton(QWidget* container, const char* name, const QString& caption,
                        QRect geometry) {
     auto* button = Place(new QPushButton(caption, container), name, geometry);
     button->setAutoDefault(false);
     button->setDefault(false);
+    button->installEventFilter(new ReturnKeyFilter(button));
     return button;
 }
 

@@ -1,6 +1,7 @@
 // The window's frame, its controls' places, texts and fonts, and the keyboard.
 
 #include <memory>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -63,8 +64,8 @@ class MainWindowLayoutTest : public torvane::testsupport::WindowFixture {
     void focusStartsInDomainField();
     void tabMovesFocusInOrder_data();
     void tabMovesFocusInOrder();
-    void enterAndEscapeTriggerNothing_data();
-    void enterAndEscapeTriggerNothing();
+    void keysPressOnlyAFocusedButton_data();
+    void keysPressOnlyAFocusedButton();
 };
 
 void MainWindowLayoutTest::windowIsFixedTitledAndCentred() {
@@ -234,34 +235,89 @@ void MainWindowLayoutTest::tabMovesFocusInOrder() {
     QCOMPARE(Find<QPlainTextEdit>("stockHostsEdit")->toPlainText(), StockHostsTextAsShown());
 }
 
-void MainWindowLayoutTest::enterAndEscapeTriggerNothing_data() {
+void MainWindowLayoutTest::keysPressOnlyAFocusedButton_data() {
     QTest::addColumn<QString>("focused");
-    for (const char* name :
-         {"domainEdit", "addressEdit", "resetButton", "addButton", "closeButton", "helpButton"}) {
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("presses");
+
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key returnKey{"Return", Qt::Key_Return, Qt::NoModifier};
+    const Key enterKey{"Enter", Qt::Key_Enter, Qt::KeypadModifier};
+    const Key escapeKey{"Escape", Qt::Key_Escape, Qt::NoModifier};
+    const auto addRow = [](const char* control, const Key& key, bool presses) {
+        QTest::addRow("%s on %s", key.name, control)
+            << QString::fromLatin1(control) << int(key.key) << int(key.modifiers) << presses;
+    };
+    for (const char* button : {"resetButton", "addButton", "closeButton", "helpButton"}) {
+        addRow(button, returnKey, true);
+        addRow(button, enterKey, true);
+        addRow(button, escapeKey, false);
+    }
+    for (const char* field : {"domainEdit", "addressEdit", "stockHostsEdit"}) {
+        for (const Key& key : {returnKey, enterKey, escapeKey}) {
+            addRow(field, key, false);
+        }
     }
 }
 
-// Every button would leave a trace if a key fired it: a hosts file, a box, a closed window
-// or an opened page.
-void MainWindowLayoutTest::enterAndEscapeTriggerNothing() {
+// Return and Enter press the focused button once, as a click does; in a field, and Escape
+// anywhere, keys press nothing. A press is over when the button is up again and each of its
+// presses has been released: the one that animateClick() starts shows the button down first.
+void MainWindowLayoutTest::keysPressOnlyAFocusedButton() {
     QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, presses);
     QTest::keyClicks(Find<QLineEdit>("domainEdit"), QStringLiteral("abc.test"));
     QTest::keyClicks(Find<QLineEdit>("addressEdit"), QStringLiteral("127.0.0.1"));
     auto* control = Find<QWidget>(qPrintable(focused));
     control->setFocus(Qt::OtherFocusReason);
 
-    MessageBoxCatcher catcher;
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(control, key);
+    struct ButtonSpies {
+        QAbstractButton* button;
+        std::unique_ptr<QSignalSpy> pressed;
+        std::unique_ptr<QSignalSpy> released;
+        std::unique_ptr<QSignalSpy> clicked;
+    };
+    std::vector<ButtonSpies> buttons;
+    for (const char* name : {"resetButton", "addButton", "closeButton", "helpButton"}) {
+        auto* button = Find<QAbstractButton>(name);
+        buttons.push_back({button, std::make_unique<QSignalSpy>(button, &QAbstractButton::pressed),
+                           std::make_unique<QSignalSpy>(button, &QAbstractButton::released),
+                           std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked)});
     }
-    QTest::qWait(50);
+    const auto pressOver = [](const ButtonSpies& spies) {
+        return !spies.pressed->isEmpty() && spies.released->size() == spies.pressed->size() &&
+               !spies.button->isDown();
+    };
 
-    QVERIFY(!QFile::exists(hostsPath_));
-    QVERIFY(catcher.Boxes().empty());
-    QVERIFY(window_->isVisible());
-    QVERIFY(opened_.empty());
-    QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("abc.test"));
+    MessageBoxCatcher catcher;
+    QTest::keyClick(control, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+
+    for (const ButtonSpies& spies : buttons) {
+        const QString name = spies.button->objectName();
+        if (presses && spies.button == control) {
+            QTRY_VERIFY2(pressOver(spies), qPrintable(name));
+            QCOMPARE(spies.clicked->size(), 1);
+        } else {
+            QVERIFY2(spies.pressed->isEmpty() && !spies.button->isDown(), qPrintable(name));
+            QVERIFY2(spies.clicked->isEmpty(), qPrintable(name));
+        }
+    }
+    if (!presses) {
+        QVERIFY(!QFile::exists(hostsPath_));
+        QVERIFY(catcher.Boxes().empty());
+        QVERIFY(window_->isVisible());
+        QVERIFY(opened_.empty());
+        QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("abc.test"));
+        QCOMPARE(Find<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.1"));
+    }
 }
 
 QTEST_MAIN(MainWindowLayoutTest)
