@@ -13,7 +13,8 @@
 #     button), leave the size as it was, while the same resize does enlarge weston-terminal;
 #   - an add typed into the fields is written through pkexec, and its box shows and goes;
 #   - the site link and the help button hand their addresses to the desktop (a stand-in
-#     xdg-open records them); 关闭 ends the program with status 0;
+#     xdg-open records them), the help button also when Return presses it; 关闭 ends the
+#     program with status 0;
 #   - with an X server as well (a Wayland session with XWayland) the window takes X11.
 #
 # weston's headless backend has no seat, so nothing can type or click there. weston runs with
@@ -297,11 +298,20 @@ click_site_link
 check "clicking 站长常用工具 hands $site_url to the desktop" wait_for recorded "$site_url"
 click_help_button
 check "clicking 使用帮助 hands $help_url to the desktop" wait_for recorded "$help_url"
+# The click left the focus on 使用帮助: Return presses it again.
+help_recorded() { (($(grep -cxF "$help_url" "$record") == $1)); }
+weston_key Return || give_up "weston hands the window the Return key (see protocol.log)"
+check "Return on the focused 使用帮助 hands $help_url to the desktop again" \
+    wait_for help_recorded 2
 check "the links leave the hosts file alone" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- Close -----------------------------------------------------------------------------------------
 click_close_button
 check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
+# Once the program has ended, nothing more can come: the click and Return pressed 使用帮助 once
+# each.
+check "the desktop got the link's address once and the help's twice (got '$(paste -sd '|' "$record")')" \
+    test "$(cat "$record")" == "$site_url"$'\n'"$help_url"$'\n'"$help_url"
 
 # --- A Wayland session with an X server as well: X11 first --------------------------------------
 step "a Wayland session with XWayland"
