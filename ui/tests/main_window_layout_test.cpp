@@ -66,6 +66,8 @@ class MainWindowLayoutTest : public torvane::testsupport::WindowFixture {
     void tabMovesFocusInOrder();
     void keysPressOnlyAFocusedButton_data();
     void keysPressOnlyAFocusedButton();
+    void returnPressesOnceHoweverItsKeyEventsCome_data();
+    void returnPressesOnceHoweverItsKeyEventsCome();
 };
 
 void MainWindowLayoutTest::windowIsFixedTitledAndCentred() {
@@ -267,7 +269,7 @@ void MainWindowLayoutTest::keysPressOnlyAFocusedButton_data() {
 
 // Return and Enter press the focused button once, as a click does; in a field, and Escape
 // anywhere, keys press nothing. A press is over when the button is up again and each of its
-// presses has been released: the one that animateClick() starts shows the button down first.
+// presses has been released.
 void MainWindowLayoutTest::keysPressOnlyAFocusedButton() {
     QFETCH(QString, focused);
     QFETCH(int, key);
@@ -303,7 +305,7 @@ void MainWindowLayoutTest::keysPressOnlyAFocusedButton() {
     for (const ButtonSpies& spies : buttons) {
         const QString name = spies.button->objectName();
         if (presses && spies.button == control) {
-            QTRY_VERIFY2(pressOver(spies), qPrintable(name));
+            QVERIFY2(QTest::qWaitFor([&] { return pressOver(spies); }), qPrintable(name));
             QCOMPARE(spies.clicked->size(), 1);
         } else {
             QVERIFY2(spies.pressed->isEmpty() && !spies.button->isDown(), qPrintable(name));
@@ -318,6 +320,35 @@ void MainWindowLayoutTest::keysPressOnlyAFocusedButton() {
         QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("abc.test"));
         QCOMPARE(Find<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.1"));
     }
+}
+
+void MainWindowLayoutTest::returnPressesOnceHoweverItsKeyEventsCome_data() {
+    QTest::addColumn<QString>("events");
+    QTest::newRow("held: repeats between its press and its release") << QStringLiteral("P rp rp R");
+    // Qt for Windows never saw the release of the Return that closed the box.
+    QTest::newRow("the first after a box that Return closed, reported as a repeat")
+        << QStringLiteral("rp R");
+}
+
+// The key events that a platform hands over for one Return: P and R a press and a release, p
+// and r the same reported as repeats. Only the last release presses the button.
+void MainWindowLayoutTest::returnPressesOnceHoweverItsKeyEventsCome() {
+    QFETCH(QString, events);
+    auto* help = Find<QAbstractButton>("helpButton");
+    help->setFocus(Qt::OtherFocusReason);
+    QSignalSpy clicked(help, &QAbstractButton::clicked);
+
+    for (const QChar event : events) {
+        if (event == u' ') {
+            continue;
+        }
+        const QEvent::Type type = event.toUpper() == u'P' ? QEvent::KeyPress : QEvent::KeyRelease;
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QString(), event.isLower());
+        QApplication::sendEvent(help, &key);
+        QCOMPARE(clicked.size(), event == u'R' ? 1 : 0);
+    }
+    QCOMPARE(opened_.size(), 1u);
+    QVERIFY(!help->isDown());
 }
 
 QTEST_MAIN(MainWindowLayoutTest)
