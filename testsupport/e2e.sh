@@ -108,11 +108,11 @@
 #   client_size ID         prints the size of the window ID without its frame, as WIDTHxHEIGHT.
 #
 # The window's controls, where the window's layout puts them. The script defines click_at X Y,
-# a click at X, Y inside Frame1 (which sits at 8, 8 in the client area), and these click the
-# middle of a control through it:
-#   click_text1 (域名), click_text2 (IP地址), click_command1 (初始化解析),
-#   click_command2 (增加域名), click_command3 (关闭), click_command4 (使用帮助),
-#   click_label2 (站长常用工具).
+# a click at X, Y inside the frame around the controls (at 8, 8 in the client area), and these
+# click the middle of a control through it:
+#   click_domain_edit (域名), click_address_edit (IP地址), click_reset_button (初始化解析),
+#   click_add_button (增加域名), click_close_button (关闭), click_help_button (使用帮助),
+#   click_site_link (站长常用工具).
 #   type_mapping DOMAIN ADDRESS
 #                          clicks into the two fields and types DOMAIN and ADDRESS.
 #
@@ -379,18 +379,18 @@ client_size() {
 }
 
 # --- The window's controls --------------------------------------------------------------------
-click_text1() { click_at $((64 + 83)) $((16 + 10)); }
-click_text2() { click_at $((296 + 83)) $((16 + 10)); }
-click_command1() { click_at $((16 + 56)) $((48 + 12)); }
-click_command2() { click_at $((136 + 56)) $((48 + 12)); }
-click_command3() { click_at $((373 + 40)) $((48 + 12)); }
-click_command4() { click_at $((256 + 56)) $((48 + 12)); }
-click_label2() { click_at $((360 + 48)) $((80 + 8)); }
+click_domain_edit() { click_at $((64 + 83)) $((16 + 10)); }
+click_address_edit() { click_at $((296 + 83)) $((16 + 10)); }
+click_reset_button() { click_at $((16 + 56)) $((48 + 12)); }
+click_add_button() { click_at $((136 + 56)) $((48 + 12)); }
+click_close_button() { click_at $((373 + 40)) $((48 + 12)); }
+click_help_button() { click_at $((256 + 56)) $((48 + 12)); }
+click_site_link() { click_at $((360 + 48)) $((80 + 8)); }
 
 type_mapping() {
-    click_text1
+    click_domain_edit
     xdotool type --delay 30 "$1"
-    click_text2
+    click_address_edit
     xdotool type --delay 30 "$2"
 }
 

@@ -10,7 +10,7 @@ void WindowFixture::init() {
     QVERIFY(folder_->isValid());
     hostsPath_ = folder_->filePath(QStringLiteral("hosts"));
     opened_.clear();
-    window_ = std::make_unique<frmMain>();
+    window_ = std::make_unique<MainWindow>();
     window_->SetHostsPath(hostsPath_.toStdU16String());
     window_->SetWebPageOpener([this](QWidget* owner, std::u16string_view address) {
         opened_.push_back({owner, std::u16string(address)});

@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "frm_main.h"
+#include "main_window.h"
 
 namespace torvane::testsupport {
 
 // The base of every Qt Test program for the window: before each test function it opens a
-// fresh, active frmMain that writes to a hosts file in a folder of the test's own and records
+// fresh, active MainWindow that writes to a hosts file in a folder of the test's own and records
 // the web pages it would open; after it, both go. Qt Test finds init() and cleanup() here.
 class WindowFixture : public QObject {
     Q_OBJECT
@@ -37,7 +37,7 @@ class WindowFixture : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder_;
     QString hostsPath_;
-    std::unique_ptr<frmMain> window_;
+    std::unique_ptr<MainWindow> window_;
     std::vector<OpenedPage> opened_;
 };
 

@@ -9,9 +9,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "frm_main.h"
 #include "line_edit_accessible.h"
 #include "link_label.h"
+#include "main_window.h"
 #include "message_box_accessible.h"
 
 namespace torvane {
@@ -73,8 +73,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
             return new LinkLabelAccessible(link);
         }
     }
-    if (IsClass(className, frmMain::staticMetaObject)) {
-        if (auto* window = qobject_cast<frmMain*>(object)) {
+    if (IsClass(className, MainWindow::staticMetaObject)) {
+        if (auto* window = qobject_cast<MainWindow*>(object)) {
             return new QAccessibleWidget(window, QAccessible::Window);
         }
     }

@@ -2,7 +2,7 @@
 
 namespace torvane {
 
-// Tells Qt's accessibility what the window's own classes are, which it cannot guess: frmMain is
+// Tells Qt's accessibility what the window's own classes are, which it cannot guess: MainWindow is
 // a window (a plain top-level widget is an unnamed pane to it), and a LinkLabel is a link named
 // by its text with one action, press (Qt's labels are static text without an action). Qt
 // offers press as "Press" over AT-SPI and as the Invoke pattern over UI Automation. A line

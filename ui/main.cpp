@@ -2,7 +2,7 @@
 #include <QIcon>
 #include <QLocale>
 
-#include "frm_main.h"
+#include "main_window.h"
 #include "qt_platform.h"
 #include "qt_translations.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     {
-        torvane::frmMain window;
+        torvane::MainWindow window;
         window.show();
         status = application.exec();
     }

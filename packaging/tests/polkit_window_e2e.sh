@@ -123,8 +123,8 @@ maps() { grep -qF -e "$2" "/proc/$1/maps"; }
 check "in a Chinese session the window loads Qt's Chinese translation ($zh_translation)" \
     maps "$app_pid" "$zh_translation"
 
-# The click_* of testsupport/e2e.sh click through this: X, Y inside Frame1, at (8, 8) in the
-# client area.
+# The click_* of testsupport/e2e.sh click through this: X, Y inside the frame around the
+# controls, at (8, 8) in the client area.
 # No "mousemove --sync": it waits for the pointer to move, which it does not when it is
 # already there, as for the second click on 增加域名. The server handles the test's pointer
 # events in order, so the click lands where the move put the pointer.
@@ -163,7 +163,7 @@ dismiss_box() {
 
 # Clicks 增加域名 and sets box to the box titled "Velquist" that shows, empty when none does.
 click_add_for_box() {
-    click_command2
+    click_add_button
     box=$(find_visible_window '^Velquist$')
     check "a box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
 }
@@ -224,7 +224,7 @@ check "the hosts file is unchanged" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- Close ---------------------------------------------------------------------------------------
 timeout 5 xdotool windowactivate --sync "$window"
-click_command3
+click_close_button
 check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
 
 # --- An English session: Qt's own English ----------------------------------------------------
@@ -236,9 +236,9 @@ app_pid=$(xdotool getwindowpid "$window")
 check "in an English session the window loads no Chinese translation" \
     eval '! maps "$app_pid" qtbase_zh'
 timeout 5 xdotool windowactivate --sync "$window"
-click_text1
+click_domain_edit
 xdotool key --clearmodifiers ctrl+a BackSpace
-click_command2 # an empty domain: the message box of the add's first check
+click_add_button # an empty domain: the message box of the add's first check
 box=$(find_visible_window '^Velquist$')
 check "a box titled 'Velquist' appears" test -n "$box"
 if [[ -n "$box" ]]; then
@@ -247,7 +247,7 @@ if [[ -n "$box" ]]; then
     dismiss_box "$box"
 fi
 timeout 5 xdotool windowactivate --sync "$window"
-click_command3
+click_close_button
 check "clicking 关闭 ends the program" wait_for process_ended "$launcher_pid"
 
 ((failures == 0))

@@ -13,7 +13,8 @@
 #     button), leave the size as it was, while the same resize does enlarge weston-terminal;
 #   - an add typed into the fields is written through pkexec, and its box shows and goes;
 #   - the site link and the help button hand their addresses to the desktop (a stand-in
-#     xdg-open records them); 关闭 ends the program with status 0;
+#     xdg-open records them), the help button also when Return presses it; 关闭 ends the
+#     program with status 0;
 #   - with an X server as well (a Wayland session with XWayland) the window takes X11.
 #
 # weston's headless backend has no seat, so nothing can type or click there. weston runs with
@@ -183,8 +184,8 @@ say "  weston placed it at $view_x,$view_y (a Wayland window cannot place itself
 wait_for weston_screenshot "$scratch/shots" window.png
 check "weston's screenshooter saves the screen" test -s "$scratch/shots/window.png"
 
-# Screen positions: the client area's origin and Frame1's controls inside it (Frame1 at 8, 8;
-# the click_* of testsupport/e2e.sh).
+# Screen positions: the client area's origin and the controls inside the frame around them
+# (the frame at 8, 8; the click_* of testsupport/e2e.sh).
 client_x=$((view_x + frame_left))
 client_y=$((view_y + frame_top))
 click_at() {
@@ -195,9 +196,9 @@ click_at() {
 }
 # As testsupport/e2e.sh's, each character handed to the window before the next step.
 type_mapping() {
-    click_text1
+    click_domain_edit
     weston_type "$1" || give_up "weston hands the window the keys of '$1' (see protocol.log)"
-    click_text2
+    click_address_edit
     weston_type "$2" || give_up "weston hands the window the keys of '$2' (see protocol.log)"
 }
 size_is() { [[ "$(weston_view_size "$(weston_view_of Torvane "$app_pid")")" == "$1" ]]; }
@@ -281,7 +282,7 @@ client_y=$((view_y + frame_top))
 # --- An add, written through pkexec ----------------------------------------------------------
 step "an add"
 type_mapping "$map_domain" "$map_address"
-click_command2
+click_add_button
 box_shown() { weston_toplevel_views Velquist | grep -q "^$app_pid "; }
 check "weston shows a box 'Velquist' of the window's process" wait_for box_shown
 check "the hosts file is the old content plus '$map_address<TAB>$map_domain<LF>'" \
@@ -293,15 +294,24 @@ check "Return dismisses the box" wait_for eval '! box_shown'
 # --- The links -----------------------------------------------------------------------------------
 step "the links"
 recorded() { grep -qxF "$1" "$record"; }
-click_label2
+click_site_link
 check "clicking 站长常用工具 hands $site_url to the desktop" wait_for recorded "$site_url"
-click_command4
+click_help_button
 check "clicking 使用帮助 hands $help_url to the desktop" wait_for recorded "$help_url"
+# The click left the focus on 使用帮助: Return presses it again.
+help_recorded() { (($(grep -cxF "$help_url" "$record") == $1)); }
+weston_key Return || give_up "weston hands the window the Return key (see protocol.log)"
+check "Return on the focused 使用帮助 hands $help_url to the desktop again" \
+    wait_for help_recorded 2
 check "the links leave the hosts file alone" polkit_hosts_is "$initial_hosts$added_line"
 
 # --- Close -----------------------------------------------------------------------------------------
-click_command3
+click_close_button
 check_ends_with_status_0 "$launcher_pid" "clicking 关闭 ends the program"
+# Once the program has ended, nothing more can come: the click and Return pressed 使用帮助 once
+# each.
+check "the desktop got the link's address once and the help's twice (got '$(paste -sd '|' "$record")')" \
+    test "$(cat "$record")" == "$site_url"$'\n'"$help_url"$'\n'"$help_url"
 
 # --- A Wayland session with an X server as well: X11 first --------------------------------------
 step "a Wayland session with XWayland"

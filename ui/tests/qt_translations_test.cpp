@@ -9,7 +9,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "frm_main.h"
+#include "main_window.h"
 #include "message_box_catcher.h"
 #include "qt_translations.h"
 #include "show_message.h"
@@ -59,11 +59,11 @@ void QtTranslationsTest::okButtonSpeaksTheSystemLanguage() {
 
 void QtTranslationsTest::windowTextsStayChinese() {
     QVERIFY(torvane::LoadQtTranslations(*qApp, QLocale(QStringLiteral("de_DE"))));
-    torvane::frmMain window;
+    torvane::MainWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Torvane"));
-    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Command2"))->text(),
+    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("addButton"))->text(),
              QStringLiteral("增加域名"));
-    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Command3"))->text(),
+    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("closeButton"))->text(),
              QStringLiteral("关闭"));
 }
 
@@ -72,9 +72,9 @@ void QtTranslationsTest::rightToLeftLanguageLeavesTheLayout() {
     QVERIFY(torvane::LoadQtTranslations(*qApp, QLocale(QStringLiteral("ar_EG"))));
     QCoreApplication::processEvents();  // the language change is an event
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-    torvane::frmMain window;
+    torvane::MainWindow window;
     QCOMPARE(window.layoutDirection(), Qt::LeftToRight);
-    QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text1"))->layoutDirection(),
+    QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("domainEdit"))->layoutDirection(),
              Qt::LeftToRight);
 }
 

@@ -4,7 +4,8 @@
 # Runs the window under Xvfb and openbox inside a private mount namespace, with /etc an overlay
 # (what a reset keeps beside /etc/hosts stays in the namespace), a temporary file bind-mounted
 # over /etc/hosts and a host name of its own, and drives it with xdotool: add a mapping, reset
-# the hosts file, follow the site link (a fake xdg-open records the address), close the window.
+# the hosts file, follow the site link (a fake xdg-open records the address), Tab to 使用帮助 and
+# press it with Return, close the window.
 #
 # Usage: window_e2e.sh path/to/torvane
 # Needs root for the mount namespace. Without root or a needed tool it fails; with
@@ -16,6 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../../testsupport/e2e.sh" || exit 1
 set -u
 
 readonly expected_site_url="http://www.velquist.example/"
+readonly expected_help_url="http://www.velquist.example/tool/Host.htm"
 readonly wait_seconds=10
 
 # Unlike the other tests, this one fails where it cannot run unless it is told that it may
@@ -136,8 +138,8 @@ wait_for frame_centred
 check "the window with its frame is centred on the 1024x768 screen (frame centre: $(frame_centre))" \
     frame_centred
 
-# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it (the click_*
-# of testsupport/e2e.sh).
+# Positions inside the client area: the frame around the controls sits at (8, 8), the controls
+# inside it (the click_* of testsupport/e2e.sh).
 frame_x=8
 frame_y=8
 click_at() {
@@ -148,7 +150,7 @@ file_changed_from() { ! cmp -s "$hosts" "$1"; }
 
 # --- Add a mapping ---------------------------------------------------------------------------------
 type_mapping abc.test 127.0.0.1
-click_command2
+click_add_button
 
 box="$(find_visible_window '^Velquist$' "$wait_seconds")"
 check "a message box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
@@ -168,7 +170,7 @@ fi
 
 # --- Reset the hosts file --------------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-reset"
-click_command1
+click_reset_button
 wait_for file_changed_from "$tmp/hosts.before-reset"
 
 no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
@@ -185,7 +187,7 @@ check "the reset kept the old content beside the file, byte for byte" \
 
 # --- The site link ----------------------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-link"
-click_label2
+click_site_link
 record_has_url() { grep -qxF "$expected_site_url" "$record" 2>/dev/null; }
 wait_for record_has_url
 check "clicking 站长常用工具 runs xdg-open with $expected_site_url (got '$(cat "$record" 2>/dev/null)')" \
@@ -195,9 +197,23 @@ check "the link leaves the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-
 # shows that the window had handled the reset and showed none.
 check "no message box follows the reset" no_visible_window '^Velquist$'
 
+# --- Return on a focused button --------------------------------------------------------------------
+# The focus is still on 初始化解析, which the reset's click gave it: Tab goes past the unseen field
+# to 使用帮助, and Return presses it. Its address arriving shows that each key did.
+record_has() { grep -qxF "$1" "$record" 2>/dev/null; }
+wait_for window_focused "$window" || fail "the window has the keyboard focus before the keys"
+cp "$hosts" "$tmp/hosts.before-return"
+xdotool key --clearmodifiers Tab Tab Return
+check "Tab, Tab and Return on 使用帮助 run xdg-open with $expected_help_url" \
+    wait_for record_has "$expected_help_url"
+check "the keys leave the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-return"
+
 # --- Close ---------------------------------------------------------------------------------------------
 screenshot "$tmp/e2e.png"
-click_command3
+click_close_button
 check_ends_with_status_0 "$app_pid" "clicking 关闭 ends the program"
+# Once the program has ended, nothing more can come: Return pressed 使用帮助 once.
+check "xdg-open ran once for the link and once for 使用帮助 (got '$(paste -sd '|' "$record")')" \
+    test "$(cat "$record")" == "$expected_site_url"$'\n'"$expected_help_url"
 
 ((failures == 0))

@@ -10,7 +10,8 @@
 # as a user does and compares what Orca said with a table: each stop of Tab, Orca's flat review
 # of the fields' line, a filled field entered again and its "where am I", Ctrl+Right through the
 # filled domain to its end and Ctrl+Left back, Tab on from there, the message box that Space on
-# 增加域名 shows; every utterance in en-us, whatever the program says of its language.
+# 增加域名 shows and then Return on it; every utterance in en-us, whatever the program says of
+# its language.
 # Then Orca starts again in Chinese, as in a Chinese session, and says a filled field in zh-cn.
 #
 # Usage: window_orca_e2e.sh path/to/torvane
@@ -241,6 +242,9 @@ hear "Tab to 关闭, Tab to 增加域名" Tab Tab -- "增加域名 $button."
 hear "Space presses it: the domain is refused" space -- "alert Velquist." "填写域名不正确!" \
     "OK $button."
 hear "Return closes the box" Return -- "增加域名 $button."
+hear "Return presses it too: the domain is refused again" Return -- "alert Velquist." \
+    "填写域名不正确!" "OK $button."
+hear "Return closes the box again" Return -- "增加域名 $button."
 
 screenshot "$tmp/orca-e2e.png"
 

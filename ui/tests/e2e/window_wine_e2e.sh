@@ -6,7 +6,7 @@
 # literal path C:\WINDOWS\system32\drivers\etc\hosts into the Wine prefix's own hosts file (the
 # machine's /etc/hosts is never involved); 使用帮助 and 站长常用工具, which reach ShellExecuteA
 # (seen in Wine's +exec trace) and, through winebrowser, a stand-in xdg-open that records the
-# address; and 关闭.
+# address; Return on the focused 使用帮助, which presses it as on Windows; and 关闭.
 #
 # Started as root, Wine runs as the unprivileged user nobody (65534), since Wine running as
 # root ignores the read-only attribute; started as another user, it runs as that user. The
@@ -237,9 +237,9 @@ label_ink="$(darkest 42x12+24+28)"
 check "the label 域  名: is drawn (darkest grey there: ${label_ink:-none})" \
     awk -v v="${label_ink:-1}" 'BEGIN { exit !(v < 0.4) }'
 
-# Positions inside the client area: Frame1 sits at (8, 8), the controls inside it (the click_*
-# of testsupport/e2e.sh). Every click goes to another spot than the one before, since
-# mousemove --sync waits for a motion.
+# Positions inside the client area: the frame around the controls sits at (8, 8), the controls
+# inside it (the click_* of testsupport/e2e.sh). Every click goes to another spot than the one
+# before, since mousemove --sync waits for a motion.
 frame_x=8
 frame_y=8
 click_at() {
@@ -251,7 +251,7 @@ file_changed_from() { ! cmp -s "$hosts" "$1"; }
 
 # --- Add a mapping ------------------------------------------------------------------------------
 type_mapping abc.test 127.0.0.1
-click_command2
+click_add_button
 
 box="$(find_visible_window '^Velquist$' "$wait_seconds")"
 check "a message box titled 'Velquist' appears after clicking 增加域名" test -n "$box"
@@ -278,7 +278,7 @@ fi
 
 # --- Reset the hosts file -----------------------------------------------------------------------
 cp "$hosts" "$tmp/hosts.before-reset"
-click_command1
+click_reset_button
 wait_for file_changed_from "$tmp/hosts.before-reset"
 
 no_old_content() { ! grep -q -e 'original-entry' -e 'e2e starting' -e 'abc.test' "$hosts"; }
@@ -310,21 +310,32 @@ shell_execute_calls() {
 record_is() { [[ "$(cat "$record" 2>/dev/null)" == "$1" ]]; }
 
 cp "$hosts" "$tmp/hosts.before-links"
-click_command4
+click_help_button
 wait_for record_is "$help_url"
 check "使用帮助 has xdg-open open $help_url (got '$(cat "$record" 2>/dev/null)')" \
     record_is "$help_url"
 check "使用帮助 calls ShellExecuteA(owner, \"open\", \"$help_url\", NULL, NULL, SW_HIDE) once" \
     test "$(shell_execute_calls "$help_url")" == 1
 
-click_label2
+click_site_link
 both="$(printf '%s\n%s' "$help_url" "$site_url")"
 wait_for record_is "$both"
 check "站长常用工具 has xdg-open open $site_url (got '$(tail -n +2 "$record" 2>/dev/null)')" \
     record_is "$both"
 check "站长常用工具 calls ShellExecuteA(owner, \"open\", \"$site_url\", NULL, NULL, SW_HIDE) once" \
     test "$(shell_execute_calls "$site_url")" == 1
-check "the help and the link leave the hosts file alone" cmp -s "$hosts" "$tmp/hosts.before-links"
+
+# The click left the focus on 使用帮助 (the link takes none): Return presses it again.
+wait_for window_focused "$window" || fail "the window has the keyboard focus before Return"
+xdotool key --clearmodifiers Return
+help_again="$(printf '%s\n%s\n%s' "$help_url" "$site_url" "$help_url")"
+wait_for record_is "$help_again"
+check "Return on the focused 使用帮助 has xdg-open open $help_url again (got '$(tail -n +3 "$record" 2>/dev/null)')" \
+    record_is "$help_again"
+check "Return on it calls ShellExecuteA(owner, \"open\", \"$help_url\", NULL, NULL, SW_HIDE) again" \
+    test "$(shell_execute_calls "$help_url")" == 2
+check "the help, the link and Return leave the hosts file alone" \
+    cmp -s "$hosts" "$tmp/hosts.before-links"
 
 # --- The size is fixed --------------------------------------------------------------------------
 # The window manager answers the request with the size hints; the poll gives it time to apply
@@ -337,7 +348,13 @@ check "asking for 700x300 leaves the window at 499x125 (got $size)" test "$size"
 
 # --- Close ----------------------------------------------------------------------------------------
 screenshot "$tmp/3-before-close.png"
-click_command3
+click_close_button
 check_ends_with_status_0 "$app_pid" "clicking 关闭 ends the program" && app_pid=
+# Once the program has ended, nothing more can come: the click and Return pressed 使用帮助 once
+# each.
+check "xdg-open opened the help twice and the link once (got '$(paste -sd '|' "$record")')" \
+    record_is "$help_again"
+check "ShellExecuteA was called for the help twice (got $(shell_execute_calls "$help_url"))" \
+    test "$(shell_execute_calls "$help_url")" == 2
 
 ((failures == 0))

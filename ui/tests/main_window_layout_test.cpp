@@ -1,6 +1,7 @@
 // The window's frame, its controls' places, texts and fonts, and the keyboard.
 
 #include <memory>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -15,8 +16,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "frm_main.h"
 #include "hosts_constants.h"
+#include "main_window.h"
 #include "message_box_catcher.h"
 #include "window_fixture.h"
 
@@ -51,7 +52,7 @@ QString StockHostsTextAsShown() {
 
 }  // namespace
 
-class FrmMainLayoutTest : public torvane::testsupport::WindowFixture {
+class MainWindowLayoutTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -63,12 +64,14 @@ class FrmMainLayoutTest : public torvane::testsupport::WindowFixture {
     void focusStartsInDomainField();
     void tabMovesFocusInOrder_data();
     void tabMovesFocusInOrder();
-    void enterAndEscapeTriggerNothing_data();
-    void enterAndEscapeTriggerNothing();
+    void keysPressOnlyAFocusedButton_data();
+    void keysPressOnlyAFocusedButton();
+    void returnPressesOnceHoweverItsKeyEventsCome_data();
+    void returnPressesOnceHoweverItsKeyEventsCome();
 };
 
-void FrmMainLayoutTest::windowIsFixedTitledAndCentred() {
-    torvane::frmMain& window = *window_;
+void MainWindowLayoutTest::windowIsFixedTitledAndCentred() {
+    torvane::MainWindow& window = *window_;
     QCOMPARE(window.windowTitle(), QStringLiteral("Torvane"));
     QCOMPARE(window.windowHandle()->title(), QStringLiteral("Torvane"));
     QCOMPARE(window.size(), QSize(499, 125));
@@ -114,7 +117,7 @@ void FrmMainLayoutTest::windowIsFixedTitledAndCentred() {
 // resize is dragged, and Qt 6.8's Wayland platform, unlike Qt 6.4's, takes it as it comes. The
 // window takes its own size again. Twice: the centring shortly after the window shows also
 // gives it its size, once.
-void FrmMainLayoutTest::windowKeepsItsSizeWhenTheWindowSystemResizesIt() {
+void MainWindowLayoutTest::windowKeepsItsSizeWhenTheWindowSystemResizesIt() {
     QWindow* handle = window_->windowHandle();
     QVERIFY(handle != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(handle));
@@ -133,27 +136,28 @@ void FrmMainLayoutTest::windowKeepsItsSizeWhenTheWindowSystemResizesIt() {
     }
 }
 
-void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem_data() {
+void MainWindowLayoutTest::controlsSitWhereTheLayoutPutsThem_data() {
     QTest::addColumn<QString>("container");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
     const QString window = QStringLiteral("window");
-    const QString frame = QStringLiteral("Frame1");
-    QTest::newRow("Frame1") << window << QRect(8, 8, 481, 105) << QString();
-    QTest::newRow("Label1(0)") << frame << QRect(16, 20, 42, 12) << QStringLiteral("域  名:");
-    QTest::newRow("Label1(1)") << frame << QRect(248, 20, 42, 12) << QStringLiteral("IP地址:");
-    QTest::newRow("Text1") << frame << QRect(64, 16, 167, 21) << QString();
-    QTest::newRow("Text2") << frame << QRect(296, 16, 167, 21) << QString();
-    QTest::newRow("Command3") << frame << QRect(373, 48, 81, 25) << QStringLiteral("关闭");
-    QTest::newRow("Command2") << frame << QRect(136, 48, 113, 25) << QStringLiteral("增加域名");
-    QTest::newRow("Command1") << frame << QRect(16, 48, 113, 25) << QStringLiteral("初始化解析");
-    QTest::newRow("Label2") << frame << QRect(360, 80, 97, 17) << QStringLiteral("站长常用工具");
-    QTest::newRow("Text3") << window << QRect(16, 168, 457, 105) << StockHostsTextAsShown();
-    QTest::newRow("Command4") << frame << QRect(256, 48, 113, 25) << QStringLiteral("使用帮助");
+    const QString frame = QStringLiteral("frame");
+    QTest::newRow("frame") << window << QRect(8, 8, 481, 105) << QString();
+    QTest::newRow("domainLabel") << frame << QRect(16, 20, 42, 12) << QStringLiteral("域  名:");
+    QTest::newRow("addressLabel") << frame << QRect(248, 20, 42, 12) << QStringLiteral("IP地址:");
+    QTest::newRow("domainEdit") << frame << QRect(64, 16, 167, 21) << QString();
+    QTest::newRow("addressEdit") << frame << QRect(296, 16, 167, 21) << QString();
+    QTest::newRow("closeButton") << frame << QRect(373, 48, 81, 25) << QStringLiteral("关闭");
+    QTest::newRow("addButton") << frame << QRect(136, 48, 113, 25) << QStringLiteral("增加域名");
+    QTest::newRow("resetButton") << frame << QRect(16, 48, 113, 25) << QStringLiteral("初始化解析");
+    QTest::newRow("siteLink") << frame << QRect(360, 80, 97, 17) << QStringLiteral("站长常用工具");
+    QTest::newRow("stockHostsEdit")
+        << window << QRect(16, 168, 457, 105) << StockHostsTextAsShown();
+    QTest::newRow("helpButton") << frame << QRect(256, 48, 113, 25) << QStringLiteral("使用帮助");
 }
 
-void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem() {
+void MainWindowLayoutTest::controlsSitWhereTheLayoutPutsThem() {
     QFETCH(QString, container);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
@@ -161,7 +165,7 @@ void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem() {
     const auto* control = Find<QWidget>(QTest::currentDataTag());
     QVERIFY(control != nullptr);
     const QWidget* expectedParent =
-        container == QStringLiteral("window") ? window_.get() : Find<QWidget>("Frame1");
+        container == QStringLiteral("window") ? window_.get() : Find<QWidget>("frame");
     QCOMPARE(control->parentWidget(), expectedParent);
     QCOMPARE(control->geometry(), geometry);
     QCOMPARE(TextOf(control), text);
@@ -169,9 +173,9 @@ void FrmMainLayoutTest::controlsSitWhereTheLayoutPutsThem() {
     QVERIFY(control->isEnabled());
 }
 
-void FrmMainLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
+void MainWindowLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
     const QString chinese = QStringLiteral("域名站长常用工具增加");
-    for (const char* name : {"Text1", "Text2", "Label2"}) {
+    for (const char* name : {"domainEdit", "addressEdit", "siteLink"}) {
         const auto* control = Find<QWidget>(name);
         QVERIFY(control != nullptr);
         const QFont font = control->font();
@@ -184,29 +188,29 @@ void FrmMainLayoutTest::fieldsAndLinkUseSongFontWithGlyphs() {
         }
     }
 
-    const auto* link = Find<QLabel>("Label2");
+    const auto* link = Find<QLabel>("siteLink");
     QVERIFY(link->font().underline());
     QCOMPARE(link->alignment(), Qt::AlignCenter);
     QVERIFY(!link->autoFillBackground());
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 192));
 
-    for (const char* name :
-         {"Label1(0)", "Label1(1)", "Command1", "Command2", "Command3", "Command4", "Frame1"}) {
+    for (const char* name : {"domainLabel", "addressLabel", "resetButton", "addButton",
+                             "closeButton", "helpButton", "frame"}) {
         QVERIFY2(!Find<QWidget>(name)->testAttribute(Qt::WA_SetFont), name);
     }
 }
 
-void FrmMainLayoutTest::focusStartsInDomainField() {
-    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("Text1"));
+void MainWindowLayoutTest::focusStartsInDomainField() {
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("domainEdit"));
 }
 
-void FrmMainLayoutTest::tabMovesFocusInOrder_data() {
+void MainWindowLayoutTest::tabMovesFocusInOrder_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<QString>("to");
 
-    const QStringList order = {"Text1",    "Text2", "Command3", "Command2",
-                               "Command1", "Text3", "Command4"};
+    const QStringList order = {"domainEdit",  "addressEdit",    "closeButton", "addButton",
+                               "resetButton", "stockHostsEdit", "helpButton"};
     for (qsizetype i = 0; i < order.size(); ++i) {
         const QString& next = order[(i + 1) % order.size()];
         QTest::addRow("Tab from %s", qPrintable(order[i])) << order[i] << false << next;
@@ -214,7 +218,7 @@ void FrmMainLayoutTest::tabMovesFocusInOrder_data() {
     }
 }
 
-void FrmMainLayoutTest::tabMovesFocusInOrder() {
+void MainWindowLayoutTest::tabMovesFocusInOrder() {
     QFETCH(QString, from);
     QFETCH(bool, backwards);
     QFETCH(QString, to);
@@ -230,37 +234,122 @@ void FrmMainLayoutTest::tabMovesFocusInOrder() {
     }
 
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>(qPrintable(to)));
-    QCOMPARE(Find<QPlainTextEdit>("Text3")->toPlainText(), StockHostsTextAsShown());
+    QCOMPARE(Find<QPlainTextEdit>("stockHostsEdit")->toPlainText(), StockHostsTextAsShown());
 }
 
-void FrmMainLayoutTest::enterAndEscapeTriggerNothing_data() {
+void MainWindowLayoutTest::keysPressOnlyAFocusedButton_data() {
     QTest::addColumn<QString>("focused");
-    for (const char* name : {"Text1", "Text2", "Command1", "Command2", "Command3", "Command4"}) {
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("presses");
+
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key returnKey{"Return", Qt::Key_Return, Qt::NoModifier};
+    const Key enterKey{"Enter", Qt::Key_Enter, Qt::KeypadModifier};
+    const Key escapeKey{"Escape", Qt::Key_Escape, Qt::NoModifier};
+    const auto addRow = [](const char* control, const Key& key, bool presses) {
+        QTest::addRow("%s on %s", key.name, control)
+            << QString::fromLatin1(control) << int(key.key) << int(key.modifiers) << presses;
+    };
+    for (const char* button : {"resetButton", "addButton", "closeButton", "helpButton"}) {
+        addRow(button, returnKey, true);
+        addRow(button, enterKey, true);
+        addRow(button, escapeKey, false);
+    }
+    for (const char* field : {"domainEdit", "addressEdit", "stockHostsEdit"}) {
+        for (const Key& key : {returnKey, enterKey, escapeKey}) {
+            addRow(field, key, false);
+        }
     }
 }
 
-// Every button would leave a trace if a key fired it: a hosts file, a box, a closed window
-// or an opened page.
-void FrmMainLayoutTest::enterAndEscapeTriggerNothing() {
+// Return and Enter press the focused button once, as a click does; in a field, and Escape
+// anywhere, keys press nothing. A press is over when the button is up again and each of its
+// presses has been released.
+void MainWindowLayoutTest::keysPressOnlyAFocusedButton() {
     QFETCH(QString, focused);
-    QTest::keyClicks(Find<QLineEdit>("Text1"), QStringLiteral("abc.test"));
-    QTest::keyClicks(Find<QLineEdit>("Text2"), QStringLiteral("127.0.0.1"));
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, presses);
+    QTest::keyClicks(Find<QLineEdit>("domainEdit"), QStringLiteral("abc.test"));
+    QTest::keyClicks(Find<QLineEdit>("addressEdit"), QStringLiteral("127.0.0.1"));
     auto* control = Find<QWidget>(qPrintable(focused));
     control->setFocus(Qt::OtherFocusReason);
 
-    MessageBoxCatcher catcher;
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(control, key);
+    struct ButtonSpies {
+        QAbstractButton* button;
+        std::unique_ptr<QSignalSpy> pressed;
+        std::unique_ptr<QSignalSpy> released;
+        std::unique_ptr<QSignalSpy> clicked;
+    };
+    std::vector<ButtonSpies> buttons;
+    for (const char* name : {"resetButton", "addButton", "closeButton", "helpButton"}) {
+        auto* button = Find<QAbstractButton>(name);
+        buttons.push_back({button, std::make_unique<QSignalSpy>(button, &QAbstractButton::pressed),
+                           std::make_unique<QSignalSpy>(button, &QAbstractButton::released),
+                           std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked)});
     }
-    QTest::qWait(50);
+    const auto pressOver = [](const ButtonSpies& spies) {
+        return !spies.pressed->isEmpty() && spies.released->size() == spies.pressed->size() &&
+               !spies.button->isDown();
+    };
 
-    QVERIFY(!QFile::exists(hostsPath_));
-    QVERIFY(catcher.Boxes().empty());
-    QVERIFY(window_->isVisible());
-    QVERIFY(opened_.empty());
-    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("abc.test"));
+    MessageBoxCatcher catcher;
+    QTest::keyClick(control, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+
+    for (const ButtonSpies& spies : buttons) {
+        const QString name = spies.button->objectName();
+        if (presses && spies.button == control) {
+            QVERIFY2(QTest::qWaitFor([&] { return pressOver(spies); }), qPrintable(name));
+            QCOMPARE(spies.clicked->size(), 1);
+        } else {
+            QVERIFY2(spies.pressed->isEmpty() && !spies.button->isDown(), qPrintable(name));
+            QVERIFY2(spies.clicked->isEmpty(), qPrintable(name));
+        }
+    }
+    if (!presses) {
+        QVERIFY(!QFile::exists(hostsPath_));
+        QVERIFY(catcher.Boxes().empty());
+        QVERIFY(window_->isVisible());
+        QVERIFY(opened_.empty());
+        QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("abc.test"));
+        QCOMPARE(Find<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.1"));
+    }
 }
 
-QTEST_MAIN(FrmMainLayoutTest)
-#include "frm_main_layout_test.moc"
+void MainWindowLayoutTest::returnPressesOnceHoweverItsKeyEventsCome_data() {
+    QTest::addColumn<QString>("events");
+    QTest::newRow("held: repeats between its press and its release") << QStringLiteral("P rp rp R");
+    // Qt for Windows never saw the release of the Return that closed the box.
+    QTest::newRow("the first after a box that Return closed, reported as a repeat")
+        << QStringLiteral("rp R");
+}
+
+// The key events that a platform hands over for one Return: P and R a press and a release, p
+// and r the same reported as repeats. Only the last release presses the button.
+void MainWindowLayoutTest::returnPressesOnceHoweverItsKeyEventsCome() {
+    QFETCH(QString, events);
+    auto* help = Find<QAbstractButton>("helpButton");
+    help->setFocus(Qt::OtherFocusReason);
+    QSignalSpy clicked(help, &QAbstractButton::clicked);
+
+    for (const QChar event : events) {
+        if (event == u' ') {
+            continue;
+        }
+        const QEvent::Type type = event.toUpper() == u'P' ? QEvent::KeyPress : QEvent::KeyRelease;
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QString(), event.isLower());
+        QApplication::sendEvent(help, &key);
+        QCOMPARE(clicked.size(), event == u'R' ? 1 : 0);
+    }
+    QCOMPARE(opened_.size(), 1u);
+    QVERIFY(!help->isDown());
+}
+
+QTEST_MAIN(MainWindowLayoutTest)
+#include "main_window_layout_test.moc"

@@ -23,7 +23,7 @@
 using torvane::testsupport::MessageBoxCatcher;
 using torvane::testsupport::ReadFileBytes;
 
-class FrmMainRightsTest : public torvane::testsupport::WindowFixture {
+class MainWindowRightsTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -65,9 +65,9 @@ class FrmMainRightsTest : public torvane::testsupport::WindowFixture {
         window_->SetElevatedWriterPrograms(pkexec, QStringLiteral("/stand-in/torvane-hosts-write"));
     }
     void ClickAdd(const QString& domain, const QString& address) {
-        Find<QLineEdit>("Text1")->setText(domain);
-        Find<QLineEdit>("Text2")->setText(address);
-        QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);
+        Find<QLineEdit>("domainEdit")->setText(domain);
+        Find<QLineEdit>("addressEdit")->setText(address);
+        QTest::mouseClick(Find<QPushButton>("addButton"), Qt::LeftButton);
     }
     static QByteArray Answer(const torvane::WriterAnswer& answer) {
         return "printf '%s' '" + QByteArray::fromStdString(torvane::EncodeAnswer(answer)) + "'";
@@ -76,14 +76,14 @@ class FrmMainRightsTest : public torvane::testsupport::WindowFixture {
     QByteArray hostsBefore_;
 };
 
-void FrmMainRightsTest::initTestCase() {
+void MainWindowRightsTest::initTestCase() {
     QVERIFY2(::geteuid() != 0, "run this test as an unprivileged user (run_as_user.sh)");
     hostsBefore_ = ReadFileBytes(QStringLiteral("/etc/hosts"));
     QFile hosts(QStringLiteral("/etc/hosts"));
     QVERIFY2(!hosts.open(QIODevice::Append), "the user must not be able to write /etc/hosts");
 }
 
-void FrmMainRightsTest::addIsHandedToTheWriterAndItsMessageShown() {
+void MainWindowRightsTest::addIsHandedToTheWriterAndItsMessageShown() {
     UseSystemHostsFile(FakePkexec(Answer({torvane::AnswerKind::Message, "增加域名成功!", {}})));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
@@ -97,10 +97,10 @@ void FrmMainRightsTest::addIsHandedToTheWriterAndItsMessageShown() {
     QCOMPARE(ReadFileBytes(QStringLiteral("/etc/hosts")), hostsBefore_);
 }
 
-void FrmMainRightsTest::resetIsHandedToTheWriterAndShowsNothing() {
+void MainWindowRightsTest::resetIsHandedToTheWriterAndShowsNothing() {
     UseSystemHostsFile(FakePkexec(Answer({torvane::AnswerKind::Message, "", {}})));
     MessageBoxCatcher catcher;
-    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("resetButton"), Qt::LeftButton);
     QVERIFY(WaitFor([&] { return !Recorded("stdin").isEmpty(); }));
     QVERIFY(WaitFor([&] { return window_->isEnabled(); }));
     QTest::qWait(200);  // a box would show right after the answer
@@ -114,7 +114,7 @@ void FrmMainRightsTest::resetIsHandedToTheWriterAndShowsNothing() {
 
 // The writer waits for the desktop's password dialog; the window must neither freeze nor take
 // a second click meanwhile.
-void FrmMainRightsTest::windowTakesNoInputWhileTheWriterRuns() {
+void MainWindowRightsTest::windowTakesNoInputWhileTheWriterRuns() {
     const QString go = folder_->filePath(QStringLiteral("go"));
     UseSystemHostsFile(FakePkexec("while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.05; done\n" +
                                   Answer({torvane::AnswerKind::Message, "增加域名成功!", {}})));
@@ -122,7 +122,7 @@ void FrmMainRightsTest::windowTakesNoInputWhileTheWriterRuns() {
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
     QVERIFY(WaitFor([&] { return !Recorded("stdin").isEmpty(); }));
     QVERIFY(!window_->isEnabled());
-    QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);  // ignored
+    QTest::mouseClick(Find<QPushButton>("addButton"), Qt::LeftButton);  // ignored
     QFile(go).open(QIODevice::WriteOnly);
     QVERIFY(WaitFor([&] { return catcher.Boxes().size() == 1; }));
     QVERIFY(window_->isEnabled());
@@ -132,7 +132,7 @@ void FrmMainRightsTest::windowTakesNoInputWhileTheWriterRuns() {
 
 // pkexec's exit status and its own words on standard error (polkit 122), as the polkit tests
 // see them from the real one.
-void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten_data() {
+void MainWindowRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("standardError");
     QTest::addColumn<QStringList>("says");
@@ -192,7 +192,7 @@ void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten_data() {
         << 127 << QByteArray() << QStringList{QStringLiteral("没有说明原因")};
 }
 
-void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten() {
+void MainWindowRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten() {
     QFETCH(int, status);
     QFETCH(QByteArray, standardError);
     QFETCH(QStringList, says);
@@ -221,7 +221,7 @@ void FrmMainRightsTest::pkexecFailureSaysWhyAndThatNothingWasWritten() {
 // goes after them: a modal box opened inside QProcess's signal runs its event loop under Qt's
 // own handler, which still uses the process afterwards (under Qt 6.8 it was deleted in that
 // loop by then, and the test died of SIGSEGV).
-void FrmMainRightsTest::missingPkexecSaysRootRightsAreNeeded() {
+void MainWindowRightsTest::missingPkexecSaysRootRightsAreNeeded() {
     UseSystemHostsFile(folder_->filePath(QStringLiteral("no-such-pkexec")));
     MessageBoxCatcher catcher;
     ClickAdd(QStringLiteral("abc.test"), QStringLiteral("127.0.0.1"));
@@ -239,5 +239,5 @@ void FrmMainRightsTest::missingPkexecSaysRootRightsAreNeeded() {
     QVERIFY(window_->isEnabled());
 }
 
-QTEST_MAIN(FrmMainRightsTest)
-#include "frm_main_rights_test.moc"
+QTEST_MAIN(MainWindowRightsTest)
+#include "main_window_rights_test.moc"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,13 +25,13 @@ class LinkLabel;
 
 // The tool's only window: two fields for the domain and the address, four buttons and the
 // link to the maker's site. It reads its fields, calls the core and shows what comes back.
-class frmMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
     using WebPageOpener = std::function<void(QWidget* owner, std::u16string_view address)>;
 
-    explicit frmMain(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
 
     // Tests point the window at a file of their own instead of the system's hosts file.
     void SetHostsPath(std::u16string path);
@@ -56,14 +55,13 @@ class frmMain : public QWidget {
     void WriteWithRights(const WriterRequest& request, const WriteError& error);
     void CentreOnScreen();
 
-    void Command1Click();
-    void Command2Click();
-    void Command3Click();
-    void Command4Click();
-    void Label2Click();
-    void Label2MouseMove();
-    void Frame1MouseMove();
-    void FormMouseMove();
+    void ResetClicked();
+    void AddClicked();
+    void CloseClicked();
+    void HelpClicked();
+    void SiteLinkActivated();
+    void PointerOverSiteLink();
+    void PointerOffSiteLink();
 
     std::u16string hostsPath_{HostsFilePath};
     WebPageOpener openWebPage_;
@@ -71,16 +69,17 @@ class frmMain : public QWidget {
     QCursor handPointer_;
     bool centredWithFrame_ = false;
 
-    QGroupBox* Frame1 = nullptr;
-    std::array<QLabel*, 2> Label1{};
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command1 = nullptr;
-    LinkLabel* Label2 = nullptr;
-    QPlainTextEdit* Text3 = nullptr;
-    QPushButton* Command4 = nullptr;
+    QGroupBox* frame_ = nullptr;
+    QLabel* domainLabel_ = nullptr;
+    QLabel* addressLabel_ = nullptr;
+    QLineEdit* domainEdit_ = nullptr;
+    QLineEdit* addressEdit_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    LinkLabel* siteLink_ = nullptr;
+    QPlainTextEdit* stockHostsEdit_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
 };
 
 }  // namespace torvane

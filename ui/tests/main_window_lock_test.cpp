@@ -20,7 +20,7 @@ using torvane::testsupport::LockKind;
 using torvane::testsupport::MessageBoxCatcher;
 using torvane::testsupport::ReadFileBytes;
 
-class FrmMainLockTest : public torvane::testsupport::WindowFixture {
+class MainWindowLockTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -29,15 +29,15 @@ class FrmMainLockTest : public torvane::testsupport::WindowFixture {
     void writeUnderAnotherProgramsLockSaysSoAndWritesNothing();
 };
 
-void FrmMainLockTest::writeUnderAnotherProgramsLockSaysSoAndWritesNothing_data() {
+void MainWindowLockTest::writeUnderAnotherProgramsLockSaysSoAndWritesNothing_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("button");
-    QTest::newRow("shared lock, add") << int(LockKind::FlockShared) << QStringLiteral("Command2");
+    QTest::newRow("shared lock, add") << int(LockKind::FlockShared) << QStringLiteral("addButton");
     QTest::newRow("exclusive lock, reset")
-        << int(LockKind::FlockExclusive) << QStringLiteral("Command1");
+        << int(LockKind::FlockExclusive) << QStringLiteral("resetButton");
 }
 
-void FrmMainLockTest::writeUnderAnotherProgramsLockSaysSoAndWritesNothing() {
+void MainWindowLockTest::writeUnderAnotherProgramsLockSaysSoAndWritesNothing() {
     QFETCH(int, kind);
     QFETCH(QString, button);
     const QByteArray old = "127.0.0.1 localhost\n";
@@ -50,8 +50,8 @@ void FrmMainLockTest::writeUnderAnotherProgramsLockSaysSoAndWritesNothing() {
     const LockHolder held(QFile::encodeName(hostsPath_).toStdString(), LockKind(kind));
     QVERIFY(held.locked());
 
-    Find<QLineEdit>("Text1")->setText(QStringLiteral("abc.test"));
-    Find<QLineEdit>("Text2")->setText(QStringLiteral("127.0.0.1"));
+    Find<QLineEdit>("domainEdit")->setText(QStringLiteral("abc.test"));
+    Find<QLineEdit>("addressEdit")->setText(QStringLiteral("127.0.0.1"));
     MessageBoxCatcher catcher;
     QTest::mouseClick(window_->findChild<QPushButton*>(button), Qt::LeftButton);
 
@@ -62,5 +62,5 @@ void FrmMainLockTest::writeUnderAnotherProgramsLockSaysSoAndWritesNothing() {
     QVERIFY(window_->isEnabled());
 }
 
-QTEST_MAIN(FrmMainLockTest)
-#include "frm_main_lock_test.moc"
+QTEST_MAIN(MainWindowLockTest)
+#include "main_window_lock_test.moc"

@@ -12,9 +12,9 @@
 
 #include "errors.h"
 #include "expected_line_break.h"
-#include "frm_main.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "main_window.h"
 #include "message_box_catcher.h"
 #include "window_fixture.h"
 
@@ -37,7 +37,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class FrmMainActionsTest : public torvane::testsupport::WindowFixture {
+class MainWindowActionsTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -57,13 +57,13 @@ class FrmMainActionsTest : public torvane::testsupport::WindowFixture {
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
 };
 
-void FrmMainActionsTest::addAppendsLineAndShowsVelquistBox() {
+void MainWindowActionsTest::addAppendsLineAndShowsVelquistBox() {
     QVERIFY(WriteFile(hostsPath_, "127.0.0.1 localhost\r\n"));
-    Type("Text1", QStringLiteral("abc.test"));
-    Type("Text2", QStringLiteral("127.0.0.1"));
+    Type("domainEdit", QStringLiteral("abc.test"));
+    Type("addressEdit", QStringLiteral("127.0.0.1"));
 
     MessageBoxCatcher catcher;
-    Click("Command2");
+    Click("addButton");
 
     QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1 localhost\r\n127.0.0.1\tabc.test" + Eol);
     QCOMPARE(catcher.Boxes().size(), 1u);
@@ -74,75 +74,75 @@ void FrmMainActionsTest::addAppendsLineAndShowsVelquistBox() {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(!box.hasParent);
-    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("abc.test"));
-    QCOMPARE(Find<QLineEdit>("Text2")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("abc.test"));
+    QCOMPARE(Find<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Torvane"));
 }
 
-void FrmMainActionsTest::addRefusedShowsMessageAndWritesNothing() {
-    Type("Text1", QStringLiteral("ab.test"));
-    Type("Text2", QStringLiteral("127.0.0.1"));
+void MainWindowActionsTest::addRefusedShowsMessageAndWritesNothing() {
+    Type("domainEdit", QStringLiteral("ab.test"));
+    Type("addressEdit", QStringLiteral("127.0.0.1"));
 
     MessageBoxCatcher catcher;
-    Click("Command2");
+    Click("addButton");
 
     QVERIFY(!QFile::exists(hostsPath_));
     QCOMPARE(catcher.Boxes().size(), 1u);
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("填写域名不正确!"));
     QCOMPARE(catcher.Boxes().front().title, QStringLiteral("Velquist"));
-    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("ab.test"));
+    QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("ab.test"));
 }
 
 // glibc answers a question about IPv4 from ::1 as 127.0.0.1: the window's add takes the name off
 // that line as off any of another IPv4 address, and leaves the line of another IPv6 address.
 // Its address stays IPv4 only, with its message.
-void FrmMainActionsTest::addTakesTheNameOffLinesThatAnswerForIpv4() {
+void MainWindowActionsTest::addTakesTheNameOffLinesThatAnswerForIpv4() {
     const QByteArray before = "::1 localhost dev.test\r\nfe80::5 dev.test\r\n";
     QVERIFY(WriteFile(hostsPath_, before));
-    Type("Text1", QStringLiteral("dev.test"));
-    Type("Text2", QStringLiteral("10.0.0.5"));
+    Type("domainEdit", QStringLiteral("dev.test"));
+    Type("addressEdit", QStringLiteral("10.0.0.5"));
 
     MessageBoxCatcher catcher;
-    Click("Command2");
+    Click("addButton");
     QCOMPARE(catcher.Boxes().size(), 1u);
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("增加域名成功!"));
     const QByteArray after = "::1 localhost\r\nfe80::5 dev.test\r\n10.0.0.5\tdev.test" + Eol;
     QCOMPARE(ReadFileBytes(hostsPath_), after);
 
-    Find<QLineEdit>("Text2")->clear();
-    Type("Text2", QStringLiteral("2001:db8::1"));
-    Click("Command2");
+    Find<QLineEdit>("addressEdit")->clear();
+    Type("addressEdit", QStringLiteral("2001:db8::1"));
+    Click("addButton");
     QCOMPARE(catcher.Boxes().size(), 2u);
     QCOMPARE(catcher.Boxes().back().text, QStringLiteral("填写IP不正确!"));
     QCOMPARE(ReadFileBytes(hostsPath_), after);
 }
 
 // Qt's line edit stops at 32,767 characters unless told otherwise.
-void FrmMainActionsTest::addTakesMillionCharacterPasteWhole() {
+void MainWindowActionsTest::addTakesMillionCharacterPasteWhole() {
     QString domain = QStringLiteral("abc.test");
     domain += QString(1'000'000 - domain.size(), u'x');
     QApplication::clipboard()->setText(domain);
-    auto* field = Find<QLineEdit>("Text1");
+    auto* field = Find<QLineEdit>("domainEdit");
     field->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(field->text().size(), 1'000'000);
-    Type("Text2", QStringLiteral("127.0.0.1"));
+    Type("addressEdit", QStringLiteral("127.0.0.1"));
 
     MessageBoxCatcher catcher;
-    Click("Command2");
+    Click("addButton");
 
     QCOMPARE(catcher.Boxes().size(), 1u);
     QCOMPARE(catcher.Boxes().front().text, QStringLiteral("增加域名成功!"));
     QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1\t" + domain.toLatin1() + Eol);
 }
 
-void FrmMainActionsTest::resetRewritesWithFieldText() {
+void MainWindowActionsTest::resetRewritesWithFieldText() {
     QVERIFY(WriteFile(hostsPath_, "10.0.0.1\told.test\r\n10.0.0.2\tolder.test\r\n"));
 
     MessageBoxCatcher catcher;
-    Click("Command1");
+    Click("resetButton");
     QCOMPARE(ReadFileBytes(hostsPath_), StockHostsBytes() + Eol);
-    Click("Command1");
+    Click("resetButton");
     QCOMPARE(ReadFileBytes(hostsPath_), StockHostsBytes() + Eol);
 
     QTest::qWait(50);
@@ -150,22 +150,22 @@ void FrmMainActionsTest::resetRewritesWithFieldText() {
 }
 
 // Enter in the multi-line field breaks the line; the file gets the system's line break for it.
-void FrmMainActionsTest::resetWritesWhatWasTypedIntoHiddenField() {
-    auto* hidden = Find<QPlainTextEdit>("Text3");
+void MainWindowActionsTest::resetWritesWhatWasTypedIntoHiddenField() {
+    auto* hidden = Find<QPlainTextEdit>("stockHostsEdit");
     hidden->setFocus(Qt::TabFocusReason);
     hidden->moveCursor(QTextCursor::End);
     QTest::keyClicks(hidden, QStringLiteral("10.0.0.1 abc.test"));
     QTest::keyClick(hidden, Qt::Key_Return);
     QTest::keyClicks(hidden, QStringLiteral("# end"));
 
-    Click("Command1");
+    Click("resetButton");
 
     QCOMPARE(ReadFileBytes(hostsPath_),
              StockHostsBytes() + "10.0.0.1 abc.test" + Eol + "# end" + Eol);
 }
 
 // The hosts path is a folder here, so every write fails.
-void FrmMainActionsTest::writeFailureShowsErrorAndKeepsRunning() {
+void MainWindowActionsTest::writeFailureShowsErrorAndKeepsRunning() {
     const std::u16string folderPath = folder_->path().toStdU16String();
     window_->SetHostsPath(folderPath);
     QString expectedAddError;
@@ -177,11 +177,11 @@ void FrmMainActionsTest::writeFailureShowsErrorAndKeepsRunning() {
     }
     QVERIFY(!expectedAddError.isEmpty());
 
-    Type("Text1", QStringLiteral("abc.test"));
-    Type("Text2", QStringLiteral("127.0.0.1"));
+    Type("domainEdit", QStringLiteral("abc.test"));
+    Type("addressEdit", QStringLiteral("127.0.0.1"));
     MessageBoxCatcher catcher;
-    Click("Command2");
-    Click("Command1");
+    Click("addButton");
+    Click("resetButton");
 
     QCOMPARE(catcher.Boxes().size(), 2u);
     for (const ShownBox& box : catcher.Boxes()) {
@@ -195,15 +195,15 @@ void FrmMainActionsTest::writeFailureShowsErrorAndKeepsRunning() {
 
     // Still working: the next add, to a real file, succeeds.
     window_->SetHostsPath(hostsPath_.toStdU16String());
-    Click("Command2");
+    Click("addButton");
     QCOMPARE(catcher.Boxes().size(), 3u);
     QCOMPARE(catcher.Boxes()[2].text, QStringLiteral("增加域名成功!"));
     QCOMPARE(ReadFileBytes(hostsPath_), "127.0.0.1\tabc.test" + Eol);
 }
 
-void FrmMainActionsTest::closeButtonEndsWithoutQuestion() {
+void MainWindowActionsTest::closeButtonEndsWithoutQuestion() {
     MessageBoxCatcher catcher;
-    Click("Command3");
+    Click("closeButton");
     QTest::qWait(50);
 
     QVERIFY(!window_->isVisible());
@@ -212,5 +212,5 @@ void FrmMainActionsTest::closeButtonEndsWithoutQuestion() {
     QVERIFY(!QFile::exists(hostsPath_));
 }
 
-QTEST_MAIN(FrmMainActionsTest)
-#include "frm_main_actions_test.moc"
+QTEST_MAIN(MainWindowActionsTest)
+#include "main_window_actions_test.moc"

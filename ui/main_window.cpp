@@ -1,4 +1,4 @@
-#include "frm_main.h"
+#include "main_window.h"
 
 #include <iterator>
 #include <limits>
@@ -30,6 +30,7 @@
 #include "line_break.h"
 #include "link_label.h"
 #include "open_web_page.h"
+#include "return_key_filter.h"
 #include "show_message.h"
 #include "web_addresses.h"
 
@@ -93,12 +94,14 @@ QLineEdit* NewField(QWidget* container, const char* name, QRect geometry) {
     return field;
 }
 
-// No button is the default one, so Enter and Escape trigger nothing.
+// No button is the default one, so Return in a field and Escape trigger nothing; Return on a
+// button presses that button.
 QPushButton* NewButton(QWidget* container, const char* name, const QString& caption,
                        QRect geometry) {
     auto* button = Place(new QPushButton(caption, container), name, geometry);
     button->setAutoDefault(false);
     button->setDefault(false);
+    button->installEventFilter(new ReturnKeyFilter(button));
     return button;
 }
 
@@ -110,7 +113,7 @@ std::u16string WithLineBreaks(QString text) {
 
 }  // namespace
 
-frmMain::frmMain(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, FixedWindowFlags),
       openWebPage_(OpenWebPage),
       elevatedWriter_(new ElevatedWriter(this)),
@@ -124,94 +127,95 @@ frmMain::frmMain(QWidget* parent)
 
     CreateControls();
     SetFocusOrder();
-    Text1->setFocus();
+    domainEdit_->setFocus();
 
     CentreOnScreen();
 }
 
-void frmMain::SetHostsPath(std::u16string path) {
+void MainWindow::SetHostsPath(std::u16string path) {
     hostsPath_ = std::move(path);
 }
 
-void frmMain::SetWebPageOpener(WebPageOpener opener) {
+void MainWindow::SetWebPageOpener(WebPageOpener opener) {
     openWebPage_ = std::move(opener);
 }
 
-void frmMain::SetElevatedWriterPrograms(QString pkexec, QString writer) {
+void MainWindow::SetElevatedWriterPrograms(QString pkexec, QString writer) {
     elevatedWriter_->SetPrograms(std::move(pkexec), std::move(writer));
 }
 
-// Text3 lies below the client area and is never seen.
-void frmMain::CreateControls() {
-    Frame1 = Place(new QGroupBox(this), "Frame1", TwipsRect(120, 120, 7215, 1575));
-    Frame1->setFocusPolicy(Qt::NoFocus);
-    Frame1->setMouseTracking(true);
-    Frame1->installEventFilter(this);
+// The hosts text field lies below the client area and is never seen.
+void MainWindow::CreateControls() {
+    frame_ = Place(new QGroupBox(this), "frame", TwipsRect(120, 120, 7215, 1575));
+    frame_->setFocusPolicy(Qt::NoFocus);
+    frame_->setMouseTracking(true);
+    frame_->installEventFilter(this);
 
-    Label1[0] =
-        NewLabel(Frame1, "Label1(0)", QStringLiteral("域  名:"), TwipsRect(240, 300, 630, 180));
-    Label1[1] =
-        NewLabel(Frame1, "Label1(1)", QStringLiteral("IP地址:"), TwipsRect(3720, 300, 630, 180));
-    Text1 = NewField(Frame1, "Text1", TwipsRect(960, 240, 2500, 315));
-    Text2 = NewField(Frame1, "Text2", TwipsRect(4440, 240, 2500, 315));
-    NameByCaption(Label1[0], Text1, QStringLiteral("域名"));
-    NameByCaption(Label1[1], Text2, QStringLiteral("IP地址"));
-    Command3 =
-        NewButton(Frame1, "Command3", QStringLiteral("关闭"), TwipsRect(5595, 720, 1215, 375));
-    Command2 =
-        NewButton(Frame1, "Command2", QStringLiteral("增加域名"), TwipsRect(2040, 720, 1695, 375));
-    Command1 =
-        NewButton(Frame1, "Command1", QStringLiteral("初始化解析"), TwipsRect(240, 720, 1695, 375));
+    domainLabel_ =
+        NewLabel(frame_, "domainLabel", QStringLiteral("域  名:"), TwipsRect(240, 300, 630, 180));
+    addressLabel_ =
+        NewLabel(frame_, "addressLabel", QStringLiteral("IP地址:"), TwipsRect(3720, 300, 630, 180));
+    domainEdit_ = NewField(frame_, "domainEdit", TwipsRect(960, 240, 2500, 315));
+    addressEdit_ = NewField(frame_, "addressEdit", TwipsRect(4440, 240, 2500, 315));
+    NameByCaption(domainLabel_, domainEdit_, QStringLiteral("域名"));
+    NameByCaption(addressLabel_, addressEdit_, QStringLiteral("IP地址"));
+    closeButton_ =
+        NewButton(frame_, "closeButton", QStringLiteral("关闭"), TwipsRect(5595, 720, 1215, 375));
+    addButton_ =
+        NewButton(frame_, "addButton", QStringLiteral("增加域名"), TwipsRect(2040, 720, 1695, 375));
+    resetButton_ = NewButton(frame_, "resetButton", QStringLiteral("初始化解析"),
+                             TwipsRect(240, 720, 1695, 375));
 
-    Label2 = Place(new LinkLabel(QStringLiteral("站长常用工具"), Frame1), "Label2",
-                   TwipsRect(5400, 1200, 1455, 255));
-    Label2->setTextFormat(Qt::PlainText);
+    siteLink_ = Place(new LinkLabel(QStringLiteral("站长常用工具"), frame_), "siteLink",
+                      TwipsRect(5400, 1200, 1455, 255));
+    siteLink_->setTextFormat(Qt::PlainText);
     QFont linkFont = SongFont();
     linkFont.setUnderline(true);
-    Label2->setFont(linkFont);
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setAutoFillBackground(false);
+    siteLink_->setFont(linkFont);
+    siteLink_->setAlignment(Qt::AlignCenter);
+    siteLink_->setAutoFillBackground(false);
     SetLinkColour(LinkStartColour);
-    Label2->setMouseTracking(true);
-    Label2->installEventFilter(this);
+    siteLink_->setMouseTracking(true);
+    siteLink_->installEventFilter(this);
 
-    Text3 = Place(new QPlainTextEdit(QString::fromStdU16String(StockHostsText()), this), "Text3",
-                  TwipsRect(240, 2520, 6855, 1575));
-    Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text3->setTabChangesFocus(true);
+    stockHostsEdit_ = Place(new QPlainTextEdit(QString::fromStdU16String(StockHostsText()), this),
+                            "stockHostsEdit", TwipsRect(240, 2520, 6855, 1575));
+    stockHostsEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    stockHostsEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stockHostsEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stockHostsEdit_->setTabChangesFocus(true);
     // Tab reaches the field though it is never seen: a screen reader says what typing there
     // changes.
-    Text3->setAccessibleName(QStringLiteral("初始化解析写入的hosts文本"));
-    Text3->setAccessibleDescription(
+    stockHostsEdit_->setAccessibleName(QStringLiteral("初始化解析写入的hosts文本"));
+    stockHostsEdit_->setAccessibleDescription(
         QStringLiteral("点击“初始化解析”时，这段文字将写入hosts文件，替换其全部内容"));
 
-    Command4 =
-        NewButton(Frame1, "Command4", QStringLiteral("使用帮助"), TwipsRect(3840, 720, 1695, 375));
+    helpButton_ = NewButton(frame_, "helpButton", QStringLiteral("使用帮助"),
+                            TwipsRect(3840, 720, 1695, 375));
 
-    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1Click);
-    connect(Command2, &QPushButton::clicked, this, &frmMain::Command2Click);
-    connect(Command3, &QPushButton::clicked, this, &frmMain::Command3Click);
-    connect(Command4, &QPushButton::clicked, this, &frmMain::Command4Click);
-    connect(Label2, &LinkLabel::activated, this, &frmMain::Label2Click);
+    connect(resetButton_, &QPushButton::clicked, this, &MainWindow::ResetClicked);
+    connect(addButton_, &QPushButton::clicked, this, &MainWindow::AddClicked);
+    connect(closeButton_, &QPushButton::clicked, this, &MainWindow::CloseClicked);
+    connect(helpButton_, &QPushButton::clicked, this, &MainWindow::HelpClicked);
+    connect(siteLink_, &LinkLabel::activated, this, &MainWindow::SiteLinkActivated);
 }
 
 // The one place that sets the focus order; the layout test pins it.
-void frmMain::SetFocusOrder() {
-    QWidget* const order[] = {Text1, Text2, Command3, Command2, Command1, Text3, Command4};
+void MainWindow::SetFocusOrder() {
+    QWidget* const order[] = {domainEdit_,  addressEdit_,    closeButton_, addButton_,
+                              resetButton_, stockHostsEdit_, helpButton_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Label2 && event->type() == QEvent::MouseMove) {
-        Label2MouseMove();
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == siteLink_ && event->type() == QEvent::MouseMove) {
+        PointerOverSiteLink();
         return true;
     }
-    if (watched == Frame1 && event->type() == QEvent::MouseMove) {
-        Frame1MouseMove();
+    if (watched == frame_ && event->type() == QEvent::MouseMove) {
+        PointerOffSiteLink();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -220,7 +224,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 // The window manager adds its frame only once the window is shown; until then the window is
 // centred without it, and once the frame is known, centred again with it, so that the frame's
 // centre is the screen's.
-void frmMain::CentreOnScreen() {
+void MainWindow::CentreOnScreen() {
     const QRect frame = frameGeometry();
     if (isVisible() && frame != geometry()) {
         centredWithFrame_ = true;
@@ -230,7 +234,7 @@ void frmMain::CentreOnScreen() {
     move(wanted.topLeft());
 }
 
-void frmMain::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!centredWithFrame_ && isVisible() && frameGeometry() != geometry()) {
         CentreOnScreen();
@@ -241,7 +245,7 @@ void frmMain::moveEvent(QMoveEvent* event) {
 // platform takes whatever size the compositor asks for (weston 14 asks for larger ones while
 // its resize or Qt's border is dragged), where Qt 6.4's kept the window within its minimum and
 // maximum. Asking again for the fixed size gives the compositor a surface of that size.
-void frmMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (event->size() != minimumSize()) {
         resize(minimumSize());
@@ -249,7 +253,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 // Some window managers put the frame around the window without moving it.
-void frmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     QTimer::singleShot(100, this, [this] {
         if (!centredWithFrame_) {
@@ -258,24 +262,24 @@ void frmMain::showEvent(QShowEvent* event) {
     });
 }
 
-void frmMain::mouseMoveEvent(QMouseEvent* /*event*/) {
-    FormMouseMove();
+void MainWindow::mouseMoveEvent(QMouseEvent* /*event*/) {
+    PointerOffSiteLink();
 }
 
-void frmMain::SetLinkColour(QColor colour) {
-    QPalette palette = Label2->palette();
+void MainWindow::SetLinkColour(QColor colour) {
+    QPalette palette = siteLink_->palette();
     palette.setColor(QPalette::WindowText, colour);
-    Label2->setPalette(palette);
+    siteLink_->setPalette(palette);
 }
 
 // Writing the system's hosts file as the user fails for lack of rights; the privileged writer
 // then makes the change, after the desktop asked for the password. A full disk, a read-only
 // file system or a missing folder would fail for the writer too, and are shown as they are.
-bool frmMain::ShouldAskForRights(const WriteError& error) const {
+bool MainWindow::ShouldAskForRights(const WriteError& error) const {
     return hostsPath_ == HostsFilePath && error.NeedsAdminRights();
 }
 
-void frmMain::WriteWithRights(const WriterRequest& request, const WriteError& error) {
+void MainWindow::WriteWithRights(const WriterRequest& request, const WriteError& error) {
     QWidget* focused = focusWidget();
     setEnabled(false);  // as under a message box: no input until the writer answered
     elevatedWriter_->Start(request, error.Message(),
@@ -293,8 +297,8 @@ void frmMain::WriteWithRights(const WriterRequest& request, const WriteError& er
 }
 
 // A failed reset is reported; success says nothing.
-void frmMain::Command1Click() {
-    const std::u16string text = WithLineBreaks(Text3->toPlainText());
+void MainWindow::ResetClicked() {
+    const std::u16string text = WithLineBreaks(stockHostsEdit_->toPlainText());
     try {
         ResetHostsFile(text, hostsPath_);
     } catch (const WriteError& error) {
@@ -308,9 +312,9 @@ void frmMain::Command1Click() {
     }
 }
 
-void frmMain::Command2Click() {
-    const std::u16string domain = Text1->text().toStdU16String();
-    const std::u16string address = Text2->text().toStdU16String();
+void MainWindow::AddClicked() {
+    const std::u16string domain = domainEdit_->text().toStdU16String();
+    const std::u16string address = addressEdit_->text().toStdU16String();
     std::u16string message;
     try {
         message = AddMapping(domain, address, hostsPath_);
@@ -328,32 +332,28 @@ void frmMain::Command2Click() {
     ShowMessage(message);
 }
 
-void frmMain::Command3Click() {
+void MainWindow::CloseClicked() {
     close();
 }
 
-void frmMain::Command4Click() {
+void MainWindow::HelpClicked() {
     openWebPage_(this, HelpPageUrl);
 }
 
-void frmMain::Label2Click() {
+void MainWindow::SiteLinkActivated() {
     openWebPage_(this, SiteHomeUrl);
 }
 
 // The pointer belongs to the window, so it stays the hand over a button or a field until
 // the mouse next crosses the frame or the window's surface.
-void frmMain::Label2MouseMove() {
+void MainWindow::PointerOverSiteLink() {
     SetLinkColour(LinkHoverColour);
     setCursor(handPointer_);
 }
 
-void frmMain::Frame1MouseMove() {
+void MainWindow::PointerOffSiteLink() {
     SetLinkColour(LinkRestColour);
     unsetCursor();
-}
-
-void frmMain::FormMouseMove() {
-    Frame1MouseMove();
 }
 
 }  // namespace torvane

@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "frm_main.h"
+#include "main_window.h"
 #include "web_addresses.h"
 #include "window_fixture.h"
 
-class FrmMainLinksTest : public torvane::testsupport::WindowFixture {
+class MainWindowLinksTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -31,7 +31,7 @@ class FrmMainLinksTest : public torvane::testsupport::WindowFixture {
         MoveOver(control, Find<QWidget>(control)->rect().center());
     }
     QColor LinkColour() const {
-        return Find<QLabel>("Label2")->palette().color(QPalette::WindowText);
+        return Find<QLabel>("siteLink")->palette().color(QPalette::WindowText);
     }
     bool WindowShowsHand() const {
         const QCursor pointer = window_->cursor();
@@ -41,31 +41,32 @@ class FrmMainLinksTest : public torvane::testsupport::WindowFixture {
     bool WindowShowsDefaultPointer() const { return window_->cursor().shape() == Qt::ArrowCursor; }
 };
 
-void FrmMainLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
+void MainWindowLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
     const QColor start(0, 0, 192);
     const QColor hover(255, 0, 0);
     const QColor rest(0, 0, 255);
     QCOMPARE(LinkColour(), start);
     QVERIFY(WindowShowsDefaultPointer());
 
-    MoveOverCentre("Label2");
+    MoveOverCentre("siteLink");
     QCOMPARE(LinkColour(), hover);
     QVERIFY(WindowShowsHand());
-    QVERIFY(!Find<QLabel>("Label2")->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!Find<QLabel>("siteLink")->testAttribute(Qt::WA_SetCursor));
 
     // Buttons, fields and the other labels have no mouse-move handling.
-    for (const char* control : {"Command3", "Command2", "Text2", "Text1", "Label1(0)"}) {
+    for (const char* control :
+         {"closeButton", "addButton", "addressEdit", "domainEdit", "domainLabel"}) {
         MoveOverCentre(control);
         QVERIFY2(LinkColour() == hover, control);
         QVERIFY2(WindowShowsHand(), control);
     }
 
     // A bare spot of the frame, between the labels and the buttons.
-    MoveOver("Frame1", QPoint(8, 40));
+    MoveOver("frame", QPoint(8, 40));
     QCOMPARE(LinkColour(), rest);
     QVERIFY(WindowShowsDefaultPointer());
 
-    MoveOverCentre("Label2");
+    MoveOverCentre("siteLink");
     QCOMPARE(LinkColour(), hover);
     QVERIFY(WindowShowsHand());
 
@@ -79,12 +80,12 @@ void FrmMainLinksTest::labelHoverSticksUntilFrameOrWindowSurface() {
     QVERIFY(WindowShowsDefaultPointer());
 }
 
-void FrmMainLinksTest::linksOpenTheirPagesAndTouchNothingElse() {
-    QTest::keyClicks(Find<QLineEdit>("Text1"), QStringLiteral("abc.test"));
-    QTest::keyClicks(Find<QLineEdit>("Text2"), QStringLiteral("127.0.0.1"));
+void MainWindowLinksTest::linksOpenTheirPagesAndTouchNothingElse() {
+    QTest::keyClicks(Find<QLineEdit>("domainEdit"), QStringLiteral("abc.test"));
+    QTest::keyClicks(Find<QLineEdit>("addressEdit"), QStringLiteral("127.0.0.1"));
 
-    QTest::mouseClick(Find<QPushButton>("Command4"), Qt::LeftButton);
-    QTest::mouseClick(Find<QLabel>("Label2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("helpButton"), Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>("siteLink"), Qt::LeftButton);
 
     QCOMPARE(opened_.size(), 2u);
     QCOMPARE(opened_[0].address, std::u16string(u"http://www.velquist.example/tool/Host.htm"));
@@ -95,9 +96,9 @@ void FrmMainLinksTest::linksOpenTheirPagesAndTouchNothingElse() {
     QCOMPARE(std::u16string(torvane::SiteHomeUrl), opened_[1].address);
 
     QVERIFY(!QFile::exists(hostsPath_));
-    QCOMPARE(Find<QLineEdit>("Text1")->text(), QStringLiteral("abc.test"));
-    QCOMPARE(Find<QLineEdit>("Text2")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(Find<QLineEdit>("domainEdit")->text(), QStringLiteral("abc.test"));
+    QCOMPARE(Find<QLineEdit>("addressEdit")->text(), QStringLiteral("127.0.0.1"));
 }
 
-QTEST_MAIN(FrmMainLinksTest)
-#include "frm_main_links_test.moc"
+QTEST_MAIN(MainWindowLinksTest)
+#include "main_window_links_test.moc"

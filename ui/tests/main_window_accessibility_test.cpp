@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "frm_main.h"
+#include "main_window.h"
 #include "message_box_catcher.h"
 #include "web_addresses.h"
 #include "window_fixture.h"
@@ -56,7 +56,7 @@ const QString UnseenFieldName = QStringLiteral("初始化解析写入的hosts文
 
 }  // namespace
 
-class FrmMainAccessibilityTest : public torvane::testsupport::WindowFixture {
+class MainWindowAccessibilityTest : public torvane::testsupport::WindowFixture {
     Q_OBJECT
 
   private slots:
@@ -75,7 +75,7 @@ class FrmMainAccessibilityTest : public torvane::testsupport::WindowFixture {
     void messageBoxesAreAlertsWithTheirText();
 };
 
-void FrmMainAccessibilityTest::windowIsAWindowNamedByItsTitle() {
+void MainWindowAccessibilityTest::windowIsAWindowNamedByItsTitle() {
     QAccessibleInterface* window = AccessibleOf(window_.get());
     QVERIFY(window != nullptr);
     QCOMPARE(window->role(), QAccessible::Window);
@@ -84,21 +84,21 @@ void FrmMainAccessibilityTest::windowIsAWindowNamedByItsTitle() {
 
 // As a screen reader user hears the window: every stop of Tab has a role and is said by a name
 // (its own, or its caption's), and no caption gives an access key.
-void FrmMainAccessibilityTest::tabWalksNamedControls() {
+void MainWindowAccessibilityTest::tabWalksNamedControls() {
     struct Stop {
         const char* control;
         QAccessible::Role role;
         QString name;
     };
     const Stop stops[] = {
-        {"Text1", QAccessible::EditableText, QStringLiteral("域名")},
-        {"Text2", QAccessible::EditableText, QStringLiteral("IP地址")},
-        {"Command3", QAccessible::PushButton, QStringLiteral("关闭")},
-        {"Command2", QAccessible::PushButton, QStringLiteral("增加域名")},
-        {"Command1", QAccessible::PushButton, QStringLiteral("初始化解析")},
-        {"Text3", QAccessible::EditableText, UnseenFieldName},
-        {"Command4", QAccessible::PushButton, QStringLiteral("使用帮助")},
-        {"Text1", QAccessible::EditableText, QStringLiteral("域名")},
+        {"domainEdit", QAccessible::EditableText, QStringLiteral("域名")},
+        {"addressEdit", QAccessible::EditableText, QStringLiteral("IP地址")},
+        {"closeButton", QAccessible::PushButton, QStringLiteral("关闭")},
+        {"addButton", QAccessible::PushButton, QStringLiteral("增加域名")},
+        {"resetButton", QAccessible::PushButton, QStringLiteral("初始化解析")},
+        {"stockHostsEdit", QAccessible::EditableText, UnseenFieldName},
+        {"helpButton", QAccessible::PushButton, QStringLiteral("使用帮助")},
+        {"domainEdit", QAccessible::EditableText, QStringLiteral("域名")},
     };
     for (const Stop& stop : stops) {
         QWidget* focused = QApplication::focusWidget();
@@ -114,19 +114,19 @@ void FrmMainAccessibilityTest::tabWalksNamedControls() {
     }
 }
 
-void FrmMainAccessibilityTest::fieldsAreLabelledByTheirLabels_data() {
+void MainWindowAccessibilityTest::fieldsAreLabelledByTheirLabels_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("words");
-    QTest::newRow("域名") << QStringLiteral("Label1(0)") << QStringLiteral("Text1")
+    QTest::newRow("域名") << QStringLiteral("domainLabel") << QStringLiteral("domainEdit")
                           << QStringLiteral("域名");
-    QTest::newRow("IP地址") << QStringLiteral("Label1(1)") << QStringLiteral("Text2")
+    QTest::newRow("IP地址") << QStringLiteral("addressLabel") << QStringLiteral("addressEdit")
                             << QStringLiteral("IP地址");
 }
 
 // The caption is said by its words, not as it is spelled for the eye ("域  名:"), and the
 // field is named by them once: by its own name (UI Automation) or by the caption (AT-SPI).
-void FrmMainAccessibilityTest::fieldsAreLabelledByTheirLabels() {
+void MainWindowAccessibilityTest::fieldsAreLabelledByTheirLabels() {
     QFETCH(QString, label);
     QFETCH(QString, field);
     QFETCH(QString, words);
@@ -146,18 +146,18 @@ void FrmMainAccessibilityTest::fieldsAreLabelledByTheirLabels() {
     QCOMPARE(SpokenName(inputAccessible), words);
 }
 
-void FrmMainAccessibilityTest::fieldTextIsOneRunOverAllOfIt_data() {
+void MainWindowAccessibilityTest::fieldTextIsOneRunOverAllOfIt_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("domain") << QStringLiteral("Text1") << QStringLiteral("bad domain");
-    QTest::newRow("address") << QStringLiteral("Text2") << QStringLiteral("1.2.3.4");
-    QTest::newRow("one character") << QStringLiteral("Text1") << QStringLiteral("x");
-    QTest::newRow("Chinese domain") << QStringLiteral("Text1") << QStringLiteral("中文.测试");
+    QTest::newRow("domain") << QStringLiteral("domainEdit") << QStringLiteral("bad domain");
+    QTest::newRow("address") << QStringLiteral("addressEdit") << QStringLiteral("1.2.3.4");
+    QTest::newRow("one character") << QStringLiteral("domainEdit") << QStringLiteral("x");
+    QTest::newRow("Chinese domain") << QStringLiteral("domainEdit") << QStringLiteral("中文.测试");
 }
 
 // Orca walks a text's attribute runs from offset 0, each run from the end of the one before,
 // and reads the text that the runs cover: every run must hold its offset, up to the end.
-void FrmMainAccessibilityTest::fieldTextIsOneRunOverAllOfIt() {
+void MainWindowAccessibilityTest::fieldTextIsOneRunOverAllOfIt() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
     auto* input = Find<QLineEdit>(qPrintable(field));
@@ -179,8 +179,8 @@ void FrmMainAccessibilityTest::fieldTextIsOneRunOverAllOfIt() {
     QCOMPARE(text->text(0, covered), typed);
 }
 
-void FrmMainAccessibilityTest::unseenFieldSaysWhatResetWrites() {
-    QAccessibleInterface* field = AccessibleOf(Find<QWidget>("Text3"));
+void MainWindowAccessibilityTest::unseenFieldSaysWhatResetWrites() {
+    QAccessibleInterface* field = AccessibleOf(Find<QWidget>("stockHostsEdit"));
     QCOMPARE(field->text(QAccessible::Name), UnseenFieldName);
     const QString description = field->text(QAccessible::Description);
     QVERIFY2(description.contains(QStringLiteral("初始化解析")) &&
@@ -191,8 +191,8 @@ void FrmMainAccessibilityTest::unseenFieldSaysWhatResetWrites() {
 
 // Pressing the link through the accessibility interface does what a click does, and nothing
 // of what the mouse does on the way there.
-void FrmMainAccessibilityTest::linkIsALinkWhosePressOpensTheSite() {
-    auto* label = Find<QLabel>("Label2");
+void MainWindowAccessibilityTest::linkIsALinkWhosePressOpensTheSite() {
+    auto* label = Find<QLabel>("siteLink");
     QAccessibleInterface* link = AccessibleOf(label);
     QVERIFY(link != nullptr);
     QCOMPARE(link->role(), QAccessible::Link);
@@ -215,8 +215,8 @@ void FrmMainAccessibilityTest::linkIsALinkWhosePressOpensTheSite() {
 
 // As a click, the press does nothing while the window takes no input: under a message box,
 // and while the privileged writer runs, when the window is disabled.
-void FrmMainAccessibilityTest::linkOffersNoActionWhileWindowTakesNoInput() {
-    QAccessibleActionInterface* link = AccessibleOf(Find<QLabel>("Label2"))->actionInterface();
+void MainWindowAccessibilityTest::linkOffersNoActionWhileWindowTakesNoInput() {
+    QAccessibleActionInterface* link = AccessibleOf(Find<QLabel>("siteLink"))->actionInterface();
     const QStringList press{QAccessibleActionInterface::pressAction()};
 
     QStringList actionsUnderBox{QStringLiteral("<no box showed>")};
@@ -229,7 +229,7 @@ void FrmMainAccessibilityTest::linkOffersNoActionWhileWindowTakesNoInput() {
         link->doAction(QAccessibleActionInterface::pressAction());
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);  // empty fields: a box
+    QTest::mouseClick(Find<QPushButton>("addButton"), Qt::LeftButton);  // empty fields: a box
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(actionsUnderBox, QStringList());
     QVERIFY(opened_.empty());
@@ -244,7 +244,7 @@ void FrmMainAccessibilityTest::linkOffersNoActionWhileWindowTakesNoInput() {
     QCOMPARE(link->actionNames(), press);
 }
 
-void FrmMainAccessibilityTest::messageBoxesAreAlertsWithTheirText_data() {
+void MainWindowAccessibilityTest::messageBoxesAreAlertsWithTheirText_data() {
     QTest::addColumn<QString>("domain");
     QTest::addColumn<bool>("hostsIsFolder");
     QTest::addColumn<QString>("text");
@@ -256,18 +256,18 @@ void FrmMainAccessibilityTest::messageBoxesAreAlertsWithTheirText_data() {
     QTest::newRow("write failed") << QStringLiteral("abc.test") << true << QString();
 }
 
-void FrmMainAccessibilityTest::messageBoxesAreAlertsWithTheirText() {
+void MainWindowAccessibilityTest::messageBoxesAreAlertsWithTheirText() {
     QFETCH(QString, domain);
     QFETCH(bool, hostsIsFolder);
     QFETCH(QString, text);
     if (hostsIsFolder) {
         window_->SetHostsPath(folder_->path().toStdU16String());
     }
-    QTest::keyClicks(Find<QLineEdit>("Text1"), domain);
-    QTest::keyClicks(Find<QLineEdit>("Text2"), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(Find<QLineEdit>("domainEdit"), domain);
+    QTest::keyClicks(Find<QLineEdit>("addressEdit"), QStringLiteral("127.0.0.1"));
 
     MessageBoxCatcher catcher;
-    QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("addButton"), Qt::LeftButton);
 
     QCOMPARE(catcher.Boxes().size(), 1u);
     const ShownBox& box = catcher.Boxes().front();
@@ -284,5 +284,5 @@ void FrmMainAccessibilityTest::messageBoxesAreAlertsWithTheirText() {
     QCOMPARE(box.accessibleOwnText, box.text);
 }
 
-QTEST_MAIN(FrmMainAccessibilityTest)
-#include "frm_main_accessibility_test.moc"
+QTEST_MAIN(MainWindowAccessibilityTest)
+#include "main_window_accessibility_test.moc"
