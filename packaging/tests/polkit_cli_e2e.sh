@@ -75,6 +75,19 @@ cli restore
 check "restore says so" said 0 "The hosts file from before the reset is back."
 check "restore puts the file back, byte for byte" \
     test "$(cat /etc/hosts; printf .)" == "$before_reset"
+# Programs decide by the code that the writer answers with, the same in every language.
+code_is() { [[ "$out" == *"\"code\":\"$1\","* ]]; }
+cli --json add polkit-cli.example.test 192.0.2.9
+check "through the writer: code added (status $status)" code_is added
+cli --json add polkit-cli.example.test 192.0.2.9
+check "  in_effect, without asking" code_is in_effect
+cli --json remove polkit-cli.example.test
+check "  removed" code_is removed
+cli --json reset
+check "  reset" code_is reset
+cli --json restore
+check "  restored" code_is restored
+check "  the file as it was" test "$(cat /etc/hosts; printf .)" == "$before_reset"
 
 step "a rule refuses the action"
 polkit_install_rule 50-torvane-cli-e2e "$(polkit_rule_for_test_user polkit.Result.NO)"
@@ -85,5 +98,7 @@ check "add fails with status 1 (got $status)" test "$status" == 1 -a -z "$out"
 check "  it says that nothing was changed" \
     test "${err/No authorization to change the hosts file was given/}" != "$err"
 check "  the hosts file is unchanged" polkit_hosts_is "$initial_hosts"
+cli --json add polkit-cli.example.test 192.0.2.9
+check "  its code is rights_refused (status $status)" code_is rights_refused
 
 ((failures == 0))
