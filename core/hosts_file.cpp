@@ -16,6 +16,7 @@
 #include "ip_address.h"
 #include "line_break.h"
 #include "line_pieces.h"
+#include "mapping_checks.h"
 #include "outcome_messages.h"
 #include "pattern_match.h"
 #include "resolver_cache.h"
@@ -24,28 +25,6 @@
 namespace torvane {
 
 namespace {
-
-// The address pattern lets a three-digit number keep leading zeros ("001"). Resolvers read
-// such a number as octal (Windows) or skip the whole line (glibc), so every number is written
-// in plain decimal: the address the user typed, read as decimal.
-std::u16string PlainDecimalAddress(std::u16string_view address) {
-    std::u16string plain;
-    plain.reserve(address.size());
-    bool atNumberStart = true;
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        const char16_t c = address[i];
-        const bool lastDigit = i + 1 == address.size() || address[i + 1] == u'.';
-        if (c == u'.') {
-            atNumberStart = true;
-        } else if (atNumberStart && c == u'0' && !lastDigit) {
-            continue;
-        } else {
-            atNumberStart = false;
-        }
-        plain += c;
-    }
-    return plain;
-}
 
 // What an add wrote, and what it found on the lines that name the domain.
 struct LineAdded {
@@ -125,47 +104,6 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
     return added;
 }
 
-std::u16string Ascii(std::string_view text) {
-    return {text.begin(), text.end()};
-}
-
-// The text as ASCII, or nothing when it holds another character, which no address does.
-std::optional<std::string> AsciiOf(std::u16string_view text) {
-    std::string ascii;
-    ascii.reserve(text.size());
-    for (const char16_t c : text) {
-        if (c > 0x7E) {
-            return std::nullopt;
-        }
-        ascii += static_cast<char>(c);
-    }
-    return ascii;
-}
-
-// Why the command line refuses an address that is neither the window's IPv4 address nor an
-// IPv6 address. An address without a colon was meant as IPv4 and gets the window's message.
-std::u16string RefusedAddress(std::u16string_view address) {
-    if (address.find(u':') == std::u16string_view::npos) {
-        return AddressInvalidMessage();
-    }
-    const std::string text = AsciiOf(address).value_or(std::string());
-    const std::size_t zone = text.find('%');
-    const std::size_t prefix = text.find('/');
-    if (zone != std::string::npos && IsIpv6Address(text.substr(0, zone))) {
-        return RefusedAddressMessage(AddressFault::ZoneIndex, address, Ascii(text.substr(zone)));
-    }
-    if (text.size() > 2 && text.front() == '[' && text.back() == ']' &&
-        IsIpv6Address(text.substr(1, text.size() - 2))) {
-        return RefusedAddressMessage(AddressFault::Brackets, address,
-                                     Ascii(text.substr(1, text.size() - 2)));
-    }
-    if (prefix != std::string::npos && IsIpv6Address(text.substr(0, prefix))) {
-        return RefusedAddressMessage(AddressFault::PrefixLength, address,
-                                     Ascii(text.substr(prefix)));
-    }
-    return RefusedAddressMessage(AddressFault::NotAnAddress, address, {});
-}
-
 // What the command line says of earlier lines that keep the domain for the other family's
 // questions: clients that ask those first may still go there.
 std::u16string NoteOnOtherFamily(std::u16string_view domain, const ResolverAnswers& added,
@@ -179,73 +117,6 @@ std::u16string NoteOnOtherFamily(std::u16string_view domain, const ResolverAnswe
         shown.push_back(FromSystemCodePage(address));
     }
     return OtherFamilyNote(domain, !added.ipv6, shown);
-}
-
-// A refused input: its code and its message.
-struct Refusal {
-    OutcomeCode code;
-    std::u16string message;
-};
-
-// The checks that the window's add and the command line's share, in the window's order, up
-// to the address's own: the first that fails.
-std::optional<Refusal> RefusedBeforeTheAddress(std::u16string_view domain,
-                                               std::u16string_view address) {
-    // Both emptiness checks come before both pattern checks.
-    if (domain.empty()) {
-        return Refusal{OutcomeCode::EmptyDomain, DomainEmptyMessage()};
-    }
-    if (address.empty()) {
-        return Refusal{OutcomeCode::EmptyAddress, AddressEmptyMessage()};
-    }
-    if (!TestPattern(DomainPattern, domain)) {
-        return Refusal{OutcomeCode::RefusedDomain, DomainInvalidMessage()};
-    }
-    return std::nullopt;
-}
-
-// The command line's checks of the domain and the address as typed, and the address as the
-// add writes it.
-struct CheckedAdd {
-    std::optional<Refusal> refusal;  // the first failing check
-    std::u16string written;
-    ResolverAnswers answers;
-};
-
-CheckedAdd CheckCommandLineAdd(std::u16string_view domain, std::u16string_view address) {
-    CheckedAdd add;
-    if (std::optional<Refusal> refused = RefusedBeforeTheAddress(domain, address)) {
-        add.refusal = std::move(refused);
-    } else if (TestPattern(AddressPattern, address)) {
-        add.written = PlainDecimalAddress(address);
-        add.answers = {ParseIpv4Address(ToUtf8(add.written)), std::nullopt};
-    } else {
-        const std::optional<std::string> ascii = AsciiOf(address);
-        const std::optional<Ipv6Bytes> ipv6 = ascii ? ParseIpv6Address(*ascii) : std::nullopt;
-        if (!ipv6) {
-            add.refusal = Refusal{OutcomeCode::RefusedAddress, RefusedAddress(address)};
-        } else {
-            const std::string canonical = Ipv6Text(*ipv6);
-            add.written = Ascii(canonical);
-            add.answers = ResolverAnswersOf(canonical).value();
-        }
-    }
-    return add;
-}
-
-// The remove's checks: the first that fails, or nothing.
-std::optional<Refusal> RemoveRefusal(std::u16string_view domain) {
-    if (domain.empty()) {
-        return Refusal{OutcomeCode::EmptyDomain, DomainEmptyMessage()};
-    }
-    // A separator, a line break or a comment sign ends a name on a line, so no line names a
-    // domain that holds one; nor one that the file's code page cannot spell.
-    constexpr std::u16string_view NeverInAName(u" \t\r\n#\0", 6);
-    if (domain.find_first_of(NeverInAName) != std::u16string_view::npos ||
-        FromSystemCodePage(ToSystemCodePage(domain)) != domain) {
-        return Refusal{OutcomeCode::RefusedDomain, DomainInvalidMessage()};
-    }
-    return std::nullopt;
 }
 
 // The file's content for a dry run: a missing file, which an add or a reset would create, is

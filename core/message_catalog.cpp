@@ -13,7 +13,8 @@ std::uint32_t Word(std::string_view bytes, std::size_t offset, bool swapped) {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
-        value |= static_cast<std::uint32_t>(byte) << (8U * static_cast<unsigned>(swapped ? 3 - i : i));
+        value |= static_cast<std::uint32_t>(byte)
+                 << (8U * static_cast<unsigned>(swapped ? 3 - i : i));
     }
     return value;
 }
