@@ -613,6 +613,25 @@ speaks() {
     said_is --file @hosts restore -- "*Nothing to restore: the copy kept before a reset, " \
         "*没有可以恢复的内容：找不到初始化之前保存的"
     said_is frobnicate -- 'Unknown command "frobnicate".' "未知的命令“frobnicate”。"
+    said_is --file @hosts add abc.test fe80::1%eth0 -- \
+        'The IP address is not valid: an IPv6 address cannot have a zone index ("%eth0"); the system'"'"'s resolver skips such a line.' \
+        "填写IP不正确：IPv6 地址不能带区域索引（“%eth0”），系统的解析器会跳过这样的行。"
+    said_is --file @hosts add abc.test "" -- "The IP address must not be empty!" "IP不能为空!"
+    said_is --file @hosts --file @hosts list -- 'The option "--file" can be given once only.' \
+        "选项“--file”只能给出一次。"
+    said_is --bogus list -- 'Unknown option "--bogus" (options go before the command).' \
+        "未知的选项“--bogus”（选项要写在命令之前）。"
+    said_is add abc.test -- \
+        'The command "add" takes 2 arguments (DOMAIN ADDRESS), but 1 were given.' \
+        "命令“add”需要 2 个参数（域名 IP地址），但给出了 1 个。"
+    said_is --check list -- 'The option "--check" is for add, remove, reset and restore only.' \
+        "选项“--check”只用于 add、remove、reset 和 restore。"
+    said_is --file @hosts reset -- "The hosts file was reset!" "初始化解析成功!"
+    said_is --check --file @hosts reset -- \
+        "The hosts file holds the stock content already; nothing was changed." \
+        "hosts 文件已是默认内容，没有任何改动。"
+    said_is --file @hosts restore -- "The hosts file from before the reset is back." \
+        "已恢复初始化之前的 hosts 文件。"
     said_is --help -- "*Usage: torvane-hosts [--file PATH]" "*用法：torvane-hosts [--file 路径]"
     check "$name: $language" test "$ok" == 1
 }
