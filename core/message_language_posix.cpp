@@ -27,8 +27,11 @@ std::string CatalogFolder() {
 }  // namespace
 
 Choice UsersLanguage() {
-    // A locale that is not installed leaves LC_MESSAGES at "C": English, as glibc has it.
+    // A locale that is not installed leaves LC_MESSAGES at "C": English, as glibc has it. The
+    // system's own texts in the messages, such as the reason of an error, come in the locale's
+    // language too, in its encoding (LC_CTYPE), which on Linux is UTF-8.
     std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
     ::bindtextdomain(Domain, CatalogFolder().c_str());
     ::bind_textdomain_codeset(Domain, "UTF-8");
     return Choice::SystemGettext;

@@ -139,6 +139,14 @@
 #                          most each. RUNNER is the command that sets the user and environment of
 #                          the prefix, such as a script's as_test_user.
 #
+# Locales, for a test of the messages' language: a machine may have none compiled but C.UTF-8,
+# and glibc reads no LANGUAGE under C nor (from glibc 2.37) under C.UTF-8.
+#   compile_locales FOLDER NAME...
+#                          compiles each locale NAME (such as zh_CN) in UTF-8 into FOLDER, for
+#                          LOCPATH=FOLDER LANG=NAME.UTF-8, readable by any user; cannot_run when
+#                          localedef or the locale sources (the package locales) are missing,
+#                          gives up when one does not compile.
+#
 # Known xdotool pitfalls: "mousemove --sync" waits for the pointer to move and hangs when it is
 # already there (a second click on the same spot); "windowsize --sync" hangs when the window
 # manager refuses the size. Neither is used where that can happen.
@@ -427,6 +435,20 @@ finish_e2e() {
         say "kept for diagnosis: $folder${hint:+ ($hint)}"
     fi
     exit "$status"
+}
+
+compile_locales() {
+    local folder="$1" name
+    shift
+    command -v localedef >/dev/null || cannot_run "'localedef' is not installed (libc-bin)"
+    mkdir -p "$folder"
+    for name in "$@"; do
+        [[ -e "/usr/share/i18n/locales/$name" ]] ||
+            cannot_run "the locale sources are missing (locales)"
+        localedef -i "$name" -f UTF-8 "$folder/$name.UTF-8" >>"$folder/localedef.log" 2>&1 ||
+            give_up "compile the locale $name.UTF-8 (see $folder/localedef.log)"
+    done
+    chmod -R a+rX "$folder"
 }
 
 # shellcheck disable=SC2034 # run_as is the calling script's

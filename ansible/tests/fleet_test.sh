@@ -114,11 +114,12 @@ check "bare: a target without torvane-hosts" session_sees bare none
 # would make the many-names step cost most where processes are slow.
 fleet_configure "$targets" "-o ControlMaster=auto -o ControlPersist=60s -o ControlPath=$scratch/cp/%C" \
     "fleet=${names[*]}" lone=bare "chinese=t1 t3 t5 t7"
-# The odd targets are machines whose locale is Chinese (the machine may have no zh_CN locale
-# compiled: LANGUAGE chooses the language under any locale but C); the even ones English.
-cat >>"$scratch/inventory" <<'EOF'
+# The odd targets are machines whose locale is Chinese (compiled here: the machine may have
+# none but C.UTF-8); the even ones English.
+compile_locales "$scratch/locale" zh_CN
+cat >>"$scratch/inventory" <<EOF
 [chinese:vars]
-target_environment={"LANGUAGE": "zh", "LC_ALL": "C.UTF-8"}
+target_environment={"LOCPATH": "$scratch/locale", "LC_ALL": "zh_CN.UTF-8"}
 EOF
 cat >"$scratch/map.yml" <<'EOF'
 - hosts: "{{ targets | default('fleet') }}"

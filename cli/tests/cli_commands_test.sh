@@ -39,13 +39,7 @@ trap 'rm -rf "$scratch"' EXIT
 # under a Chinese locale; the English ones come in their own step. The locales are compiled into
 # the test's folder: a machine may have none but C.UTF-8.
 if ((!windows)); then
-    command -v localedef >/dev/null || cannot_run "'localedef' is not installed (libc-bin)"
-    [[ -e /usr/share/i18n/locales/zh_CN ]] || cannot_run "the locale sources are missing (locales)"
-    mkdir "$scratch/locale"
-    for locale in zh_CN zh_TW en_US de_DE; do
-        localedef -i "$locale" -f UTF-8 "$scratch/locale/$locale.UTF-8" >>"$scratch/localedef.log" 2>&1 ||
-            { say "FAIL: compile the locale $locale.UTF-8: $(tail -n 3 "$scratch/localedef.log")"; exit 1; }
-    done
+    compile_locales "$scratch/locale" zh_CN zh_TW en_US de_DE
     export LOCPATH="$scratch/locale" LC_ALL=zh_CN.UTF-8
     unset LANGUAGE LC_MESSAGES LANG
 fi

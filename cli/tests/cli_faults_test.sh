@@ -13,8 +13,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../testsupport/e2e.sh" || exit 1
 set -u
 
 program=$(realpath "${1:?usage: cli_faults_test.sh PROGRAM}")
-# The messages of a Chinese user: glibc reads LANGUAGE under any locale but C.
-export LANGUAGE=zh LC_ALL=C.UTF-8
 
 if [[ "${TORVANE_CLI_FAULTS_INSIDE:-}" != 1 ]]; then
     [[ "$(id -u)" == 0 ]] || cannot_run "needs root for a private mount namespace"
@@ -25,6 +23,9 @@ fi
 # --- Inside the private mount namespace --------------------------------------------------------
 scratch=$(mktemp -d -t torvane-cli-faults.XXXXXX)
 trap 'umount "$scratch/hosts" 2>/dev/null; rm -rf "$scratch" "$scratch".*' EXIT
+# The messages of a Chinese user.
+compile_locales "$scratch.locale" zh_CN
+export LOCPATH="$scratch.locale"
 printf '# test\r\n127.0.0.1\tlocalhost\r\n10.0.0.1\tabc.test\r\n' >"$scratch.before"
 cp "$scratch.before" "$scratch/hosts"
 # What a reset keeps beside the file, so that restore reaches the write.
@@ -38,7 +39,7 @@ readonly folder_before=$(listing)
 fails_whole() { # NAME ARGS...
     local name="$1"
     shift
-    LC_ALL=C.UTF-8 "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
+    LC_ALL=zh_CN.UTF-8 "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
     local status=$?
     local err
     err=$(cat "$scratch.err")
@@ -46,11 +47,16 @@ fails_whole() { # NAME ARGS...
     check "$name: nothing on standard output" test ! -s "$scratch.out"
     check "$name: the file and the reason on standard error" \
         grep -qF "写入文件“$scratch/hosts”失败" "$scratch.err"
-    [[ "$err" == *"Read-only file system"* ]] || fail "$name: the reason is named ($err)"
+    [[ "$err" == *"（$reason）"* ]] || fail "$name: the reason is named, as the system says it ($err)"
     check "$name: the file is unchanged" cmp -s "$scratch/hosts" "$scratch.before"
     check "$name: the folder is as it was" test "$(listing)" == "$folder_before"
 }
 
+# The system's own words for the reason, in the locale's language: those of touch(1) after
+# its last ": ".
+reason=$(LC_ALL=zh_CN.UTF-8 touch "$scratch/hosts" 2>&1)
+reason=${reason##*: }
+readonly reason
 fails_whole "add" add new.test 10.0.0.2
 fails_whole "remove" remove abc.test
 fails_whole "reset" reset
@@ -60,7 +66,7 @@ fails_whole "restore" restore
 needs_no_write() { # NAME OUT ARGS...
     local name="$1" want="$2"
     shift 2
-    LC_ALL=C.UTF-8 "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
+    LC_ALL=zh_CN.UTF-8 "$program" --file "$scratch/hosts" "$@" >"$scratch.out" 2>"$scratch.err"
     local status=$?
     check "$name: status 0 (got $status), it says so" \
         test "$status" == 0 -a "$(cat "$scratch.out")" == "$want" -a ! -s "$scratch.err"

@@ -101,9 +101,10 @@ answering() { then_do "printf '%s' '$1'"; }
 # The program runs as the test user and starts in the scratch folder: the build folder, the
 # test's working folder, may be closed to the test user.
 set_run_as "$test_uid" "$test_uid" "$scratch"
-# A Chinese user's messages (glibc reads LANGUAGE under any locale but C); an English user's
-# come in a step of their own.
-user_env=("${run_as[@]}" env -i PATH="$fake/bin:/usr/bin:/bin" LANG=C.UTF-8 LANGUAGE=zh)
+# A Chinese user's messages; an English user's come in a step of their own.
+compile_locales "$scratch/locale" zh_CN
+user_env=("${run_as[@]}" env -i PATH="$fake/bin:/usr/bin:/bin" LOCPATH="$scratch/locale"
+    LANG=zh_CN.UTF-8)
 
 # as_user PROGRAM ARGS...: without a controlling terminal; sets status, out and err.
 as_user() {
@@ -184,18 +185,18 @@ step "an English user"
 # it too.
 fresh_hosts
 answering "7:message,5:added,19:增加域名成功!,"
-as_user env -u LANGUAGE "$program" add abc.test 10.0.0.1
+as_user env LANG=C.UTF-8 "$program" add abc.test 10.0.0.1
 check "the request asks for English messages" \
     test "$(recorded stdin)" == "8:language,2:en,6:ensure,8:abc.test,8:10.0.0.1,"
 fresh_hosts
 then_do 'exec "$@" <"'"$fake/stdin"'"'
-as_user env -u LANGUAGE "$program" add abc.test 10.0.0.1
+as_user env LANG=C.UTF-8 "$program" add abc.test 10.0.0.1
 check "the real writer's write error comes in English (status $status)" \
     test "$status" == 1 -a "${err/Writing the file \"\/etc\/hosts\" failed/}" != "$err"
 check "  the hosts file is unchanged" hosts_unchanged
 fresh_hosts
 then_do "exit 126"
-as_user env -u LANGUAGE "$program" add abc.test 10.0.0.1
+as_user env LANG=C.UTF-8 "$program" add abc.test 10.0.0.1
 check "pkexec's refusal comes in English (status $status)" \
     test "$status" == 1 -a "${err/No authorization to change the hosts file was given/}" != "$err"
 

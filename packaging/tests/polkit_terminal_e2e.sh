@@ -51,10 +51,10 @@ usermod -aG sudo "$POLKIT_TEST_USER" || give_up "adding $POLKIT_TEST_USER to the
 printf '%s:%s\n' "$POLKIT_TEST_USER" "$password" | chpasswd ||
     give_up "setting the password of $POLKIT_TEST_USER"
 
-# A Chinese session; the machine may have no zh_CN locale compiled, so LANGUAGE chooses the
-# Chinese of the messages, as glibc reads it under any locale but C.
+# A Chinese session, with its locale compiled (the machine may have none but C.UTF-8).
+compile_locales "$scratch/locale" zh_CN
 user_session=(setpriv --reuid="$POLKIT_TEST_USER" --regid="$POLKIT_TEST_USER" --clear-groups
-    -- env -i PATH=/usr/bin:/bin LANG=zh_CN.UTF-8 LC_MESSAGES=C.UTF-8 LANGUAGE=zh TERM=dumb)
+    -- env -i PATH=/usr/bin:/bin LOCPATH="$scratch/locale" LANG=zh_CN.UTF-8 TERM=dumb)
 
 # at_terminal ANSWER ARGS...: `torvane-hosts ARGS` at the terminal; the prompt (the action's
 # message, then PAM's password prompt with the echo off) is answered with ANSWER: right (the
