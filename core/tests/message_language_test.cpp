@@ -69,13 +69,14 @@ TEST_F(MessageLanguageTest, ADamagedCatalogTranslatesNothing) {
     const MessageCatalog whole(ChineseCatalogBytes, ChineseCatalogSize);
     ASSERT_EQ(whole.Translate("The mapping was added!"), std::string_view("增加域名成功!"));
     EXPECT_EQ(whole.Translate("No such message"), std::nullopt);
-    const std::vector<std::size_t> cuts = {0, 3, 19, 28, ChineseCatalogSize / 2,
-                                           ChineseCatalogSize - 1};
+    const std::vector<std::size_t> cuts = {
+        0, 3, 19, 28, ChineseCatalogSize / 2, ChineseCatalogSize - 1};
     for (const std::size_t size : cuts) {
         const MessageCatalog cut(ChineseCatalogBytes, size);
         EXPECT_EQ(cut.Translate("The mapping was added!"), std::nullopt) << size;
     }
-    std::vector<unsigned char> damaged(ChineseCatalogBytes, ChineseCatalogBytes + ChineseCatalogSize);
+    std::vector<unsigned char> damaged(ChineseCatalogBytes,
+                                       ChineseCatalogBytes + ChineseCatalogSize);
     damaged[12] = 0xFF;  // the offset of the originals' table, far past the end
     const MessageCatalog wrong(damaged.data(), damaged.size());
     EXPECT_EQ(wrong.Translate("The mapping was added!"), std::nullopt);
