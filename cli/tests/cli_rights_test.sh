@@ -60,7 +60,7 @@ mkdir -p "$scratch/overlay/upper" "$scratch/overlay/work"
 mount -t overlay overlay \
     -o "lowerdir=/etc,upperdir=$scratch/overlay/upper,workdir=$scratch/overlay/work" /etc ||
     give_up "an overlay on /etc"
-[[ "$(findmnt -n -o FSTYPE --target /etc)" == overlay ]] || give_up "/etc is the overlay"
+[[ "$(stat -f -c %T /etc)" == overlayfs ]] || give_up "/etc is the overlay"
 
 readonly program="$scratch/build/cli/torvane-hosts"
 readonly initial=$'127.0.0.1\tlocalhost\n10.0.0.9\tgone.test\n'
