@@ -20,14 +20,12 @@ debs=("$folder"/torvane_*.deb)
 ((${#debs[@]} == 1)) || { say "FAIL: more than one torvane_*.deb in '$folder'"; exit 1; }
 deb="${debs[0]}"
 for tool in dpkg-deb lintian desktop-file-validate appstreamcli xmllint readelf man groff \
-    preconv localedef; do
+    preconv; do
     command -v "$tool" >/dev/null ||
         cannot_run "'$tool' is not installed (scripts/install-deps --test)"
 done
 polkit_dtd=/usr/share/polkit-1/policyconfig-1.dtd
 [[ -f "$polkit_dtd" ]] || cannot_run "$polkit_dtd is missing (package polkitd)"
-[[ -f /usr/share/i18n/locales/zh_CN ]] ||
-    cannot_run "the source of the locale zh_CN is missing (package locales)"
 
 not_in() { ! grep -qF -e "$2" "$1"; }
 not_line() { ! grep -qxF -e "$2" <<<"$1"; }
@@ -110,9 +108,7 @@ for page in torvane.1 torvane-hosts.1; do
 done
 # man looks in the folder of the messages' locale first. The locale is the test's own: the
 # machine may have none but C.UTF-8.
-mkdir "$tmp/locale"
-localedef -i zh_CN -f UTF-8 "$tmp/locale/zh_CN.UTF-8" >"$tmp/localedef.log" 2>&1 ||
-    { cat "$tmp/localedef.log"; give_up "compile the locale zh_CN.UTF-8"; }
+compile_locales "$tmp/locale" zh_CN
 for lang in C.UTF-8 zh_CN.UTF-8; do
     folder=$([[ $lang == zh_CN.* ]] && echo zh_CN/)
     for page in torvane torvane-hosts; do

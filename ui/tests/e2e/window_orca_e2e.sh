@@ -59,8 +59,7 @@ chmod 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
 export XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache"
 # The machine may have no locale but C.UTF-8 compiled: the session's own, in the test's folder.
-localedef -i en_US -f UTF-8 "$tmp/locale/en_US.UTF-8" >"$tmp/localedef.log" 2>&1 ||
-    give_up "compile the locale en_US.UTF-8 (see $tmp/localedef.log)"
+compile_locales "$tmp/locale" en_US
 export LOCPATH="$tmp/locale" LANG=en_US.UTF-8
 unset LC_ALL LANGUAGE
 
@@ -250,8 +249,7 @@ screenshot "$tmp/orca-e2e.png"
 
 # Orca started again in a Chinese session's language: its own words are Chinese, and all that
 # it says goes out in zh-cn. Its voice follows the session, not the program.
-localedef -i zh_CN -f UTF-8 "$tmp/locale/zh_CN.UTF-8" >>"$tmp/localedef.log" 2>&1 ||
-    give_up "compile the locale zh_CN.UTF-8 (see $tmp/localedef.log)"
+compile_locales "$tmp/locale" zh_CN
 language=zh-cn
 mark="$(wc -l <"$speech")"
 LANG=zh_CN.UTF-8 orca --replace --debug-file="$tmp/orca-debug-zh.out" >"$tmp/orca-zh.log" 2>&1 &
