@@ -227,10 +227,12 @@ cannot_run() {
 # --- Waiting --------------------------------------------------------------------------------
 # The deadline is in microseconds since the epoch, as e2e_now reads the clock.
 wait_for() {
-    local seconds="${poll_seconds:-${wait_seconds:-10}}"
-    local deadline=$((${EPOCHREALTIME//[!0-9]/} + seconds * 1000000))
+    local seconds="${poll_seconds:-${wait_seconds:-10}}" deadline
+    e2e_now
+    deadline=$((e2e_clock + seconds * 1000000))
     until "$@" 2>/dev/null; do
-        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
+        e2e_now
+        ((e2e_clock < deadline)) || return 1
         sleep 0.1
     done
 }
