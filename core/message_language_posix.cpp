@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "message_language_system.h"
