@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 
 #include "hosts_path.h"
@@ -14,14 +15,17 @@ struct CommandName {
     std::u16string_view name;
     Command command;
     std::size_t operands;
+    std::size_t optionalOperands = 0;  // that may follow
 };
 
-constexpr std::array<CommandName, 5> Commands = {{
+constexpr std::array<CommandName, 7> Commands = {{
     {u"add", Command::Add, 2},
     {u"remove", Command::Remove, 1},
     {u"list", Command::List, 0},
     {u"reset", Command::Reset, 0},
     {u"restore", Command::Restore, 0},
+    {u"history", Command::History, 0, 2},
+    {u"undo", Command::Undo, 0, 1},
 }};
 
 std::u16string Synopsis() {
@@ -31,6 +35,8 @@ std::u16string Synopsis() {
         "       torvane-hosts [--file PATH] [--json] list\n"
         "       torvane-hosts [--file PATH] [--check] [--json] reset\n"
         "       torvane-hosts [--file PATH] [--check] [--json] restore\n"
+        "       torvane-hosts [--file PATH] [--json] history [show N]\n"
+        "       torvane-hosts [--file PATH] [--check] [--json] undo [N]\n"
         "       torvane-hosts --help | --version\n");
 }
 
@@ -51,6 +57,12 @@ std::u16string Join(std::initializer_list<std::u16string_view> parts) {
 
 // What a command takes, for the message about a wrong count.
 std::u16string OperandsWanted(const CommandName& command) {
+    if (command.command == Command::History) {
+        return Tr("takes no arguments, or \"show\" and a change number");
+    }
+    if (command.command == Command::Undo) {
+        return Tr("takes no arguments, or a change number");
+    }
     switch (command.operands) {
         case 0:
             return Tr("takes no arguments");
@@ -59,6 +71,21 @@ std::u16string OperandsWanted(const CommandName& command) {
         default:
             return Tr("takes 2 arguments (DOMAIN ADDRESS)");
     }
+}
+
+// A change's number as the history counts: decimal, from 1.
+std::uint64_t ChangeNumber(std::u16string_view text) {
+    std::uint64_t number = 0;
+    const bool digits = !text.empty() && text.size() <= 18 && text[0] != u'0' &&
+                        text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
+    if (!digits) {
+        throw UsageError(Filled(Tr("The change number %1$s is not a whole number from 1."),
+                                {InQuotes(text)}));
+    }
+    for (const char16_t digit : text) {
+        number = number * 10 + static_cast<std::uint64_t>(digit - u'0');
+    }
+    return number;
 }
 
 }  // namespace
@@ -120,17 +147,24 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
             continue;
         }
         const std::size_t given = arguments.size() - next - 1;
-        if (given != known.operands) {
+        const bool historyShow = known.command == Command::History && given == 2 &&
+                                 arguments[next + 1] == u"show";
+        if ((given < known.operands || given > known.operands + known.optionalOperands) ||
+            (known.command == Command::History && given != 0 && !historyShow)) {
             throw UsageError(Filled(Tr("The command %1$s %2$s, but %3$s were given."),
                                     {InQuotes(known.name), OperandsWanted(known), Number(given)}));
         }
-        if (invocation.check && known.command == Command::List) {
+        if (invocation.check &&
+            (known.command == Command::List || known.command == Command::History)) {
             throw UsageError(
-                Tr("The option \"--check\" is for add, remove, reset and restore only."));
+                Tr("The option \"--check\" is for add, remove, reset, restore and undo only."));
         }
-        invocation.command = known.command;
+        invocation.command = historyShow ? Command::HistoryShow : known.command;
         invocation.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                                    arguments.end());
+        if (historyShow || (known.command == Command::Undo && given == 1)) {
+            invocation.change = ChangeNumber(invocation.operands.back());
+        }
         return invocation;
     }
     throw UsageError(Filled(Tr("Unknown command %1$s."), {InQuotes(word)}));
@@ -164,24 +198,38 @@ std::u16string HelpText() {
                      "  reset    puts the stock content back into the file, keeping the old\n"
                      "           file beside it as \"hosts.torvane-before-reset\"\n"
                      "  restore  puts back the file from before the last reset\n"
+                     "  history  lists the changes that Torvane made to the file, newest\n"
+                     "           first: number, time, user, command, lines added and\n"
+                     "           removed, and where the file was changed outside Torvane;\n"
+                     "           \"history show N\" prints change N as a unified diff\n"
+                     "  undo     reverts the newest change, or change N alone, where the\n"
+                     "           lines that it added and removed are as it left them and\n"
+                     "           the file was not changed outside Torvane since; else it\n"
+                     "           names the lines and changes nothing. The undo is a change\n"
+                     "           of its own in the history\n"
                      "\n"
                      "Options (before the command):\n"
                      "  --file PATH  the hosts file to read and write (default: %1$s)\n"
                      "  --check      reads the file only, writes nothing and needs no\n"
                      "               administrator rights: lists as a unified diff the lines\n"
-                     "               that add, remove, reset or restore would take out and\n"
-                     "               put in; says so where nothing needs changing\n"
+                     "               that add, remove, reset, restore or undo would take out\n"
+                     "               and put in; says so where nothing needs changing\n"
                      "  --json       prints the result as JSON: each mapping line of list (line\n"
-                     "               number, address, names), or the result of a change\n"
-                     "               (whether it changed, the lines before and after, the\n"
-                     "               diff, the code and the message)\n"
+                     "               number, address, names), the changes of history, or the\n"
+                     "               result of a change (whether it changed, the lines before\n"
+                     "               and after, the diff, the code and the message)\n"
                      "  --help       shows this help\n"
                      "  --version    shows the version\n"
                      "\n"
                      "Exit status: 0 done, or nothing needed changing; 1 reading or writing\n"
                      "failed, or nothing was kept to restore (the file is as it was); 2 the\n"
-                     "input was refused; 3 with --check: the file would change; 64 a usage\n"
-                     "error.\n"),
+                     "input was refused, or the undo was (the lines are not as the change\n"
+                     "left them, no such change is kept); 3 with --check: the file would\n"
+                     "change; 64 a usage error.\n"
+                     "\n"
+                     "The history of a file lives beside it, in \"<file>.torvane-history\",\n"
+                     "written only by whoever may write the file. It keeps the last 100\n"
+                     "changes and at most 64 MiB.\n"),
                   {HostsFilePath});
 }
 

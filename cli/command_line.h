@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,7 +10,7 @@
 
 namespace torvane {
 
-enum class Command { Add, Remove, List, Reset, Restore, Help, Version };
+enum class Command { Add, Remove, List, Reset, Restore, History, HistoryShow, Undo, Help, Version };
 
 // What the command line asks for.
 struct Invocation {
@@ -17,6 +19,7 @@ struct Invocation {
     std::vector<std::u16string> operands;  // as many as the command takes
     bool check = false;                    // --check: say what the change would do, write nothing
     bool json = false;                     // --json: the result as JSON on standard output
+    std::optional<std::uint64_t> change;   // history show N, undo N
 };
 
 // The command line does not say what to do; the message names what is wrong.
@@ -27,7 +30,8 @@ class UsageError : public Error {
 
 // Reads the arguments after the program's name:
 //     [--file PATH] [--check] [--json] add DOMAIN ADDRESS | remove DOMAIN | reset | restore
-//     [--file PATH] [--json] list
+//     [--file PATH] [--json] list | history [show N]
+//     [--file PATH] [--check] [--json] undo [N]
 //     --help | --version   (alone)
 // The options come before the command, in any order, each at most once.
 // Throws UsageError.

@@ -1,5 +1,6 @@
 #include "hosts_command.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -12,8 +13,10 @@
 #include "file_access.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "hosts_history.h"
 #include "hosts_lines.h"
 #include "json_text.h"
+#include "message_language.h"
 #include "outcome_messages.h"
 #include "unified_diff.h"
 
@@ -44,6 +47,7 @@ Outcome OutcomeOf(OutcomeCode code) {
         case OutcomeCode::Removed:
         case OutcomeCode::Reset:
         case OutcomeCode::Restored:
+        case OutcomeCode::Undone:
             return Outcome::Changed;
         case OutcomeCode::InEffect:
         case OutcomeCode::NotPresent:
@@ -55,6 +59,9 @@ Outcome OutcomeOf(OutcomeCode code) {
         case OutcomeCode::EmptyAddress:
         case OutcomeCode::RefusedDomain:
         case OutcomeCode::RefusedAddress:
+        case OutcomeCode::UndoRefused:
+        case OutcomeCode::NoSuchChange:
+        case OutcomeCode::HistoryDamaged:
             return Outcome::Refused;
         default:
             return Outcome::Failed;
@@ -103,6 +110,9 @@ ChangeReport Preview(const Invocation& invocation) {
                 break;
             case Command::Reset:
                 preview = PreviewReset(StockHostsText(), path);
+                break;
+            case Command::Undo:
+                preview = PreviewUndo(invocation.change, path);
                 break;
             default:
                 preview = PreviewRestore(path);
@@ -164,13 +174,14 @@ ChangeReport MakeChange(const Invocation& invocation) {
                           [&] { return RemoveMapping(operands[0], path); });
         case Command::Reset:
             return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
-                ResetHostsFile(StockHostsText(), path);
-                return ChangeOutcome{OutcomeCode::Reset, {}};
+                return ChangeOutcome{OutcomeCode::Reset, {}, ResetHostsFile(StockHostsText(), path)};
             });
+        case Command::Undo:
+            return Change(invocation, UndoRequest{invocation.change},
+                          [&] { return UndoChange(invocation.change, path); });
         default:
             return Change(invocation, RestoreRequest{}, [&] {
-                RestoreHostsFile(path);
-                return ChangeOutcome{OutcomeCode::Restored, {}};
+                return ChangeOutcome{OutcomeCode::Restored, {}, RestoreHostsFile(path)};
             });
     }
 }
@@ -197,6 +208,8 @@ std::u16string_view CommandName(Command command) {
             return u"remove";
         case Command::Reset:
             return u"reset";
+        case Command::Undo:
+            return u"undo";
         default:
             return u"restore";
     }
@@ -316,6 +329,181 @@ CommandResult List(const Invocation& invocation) {
     return {Done, FromUtf8(json) + u"\n", {}, true};
 }
 
+// A history that cannot be read, as the history commands report it.
+CommandResult HistoryFailure(const Invocation& invocation, OutcomeCode code,
+                             const std::u16string& message, int status) {
+    if (!invocation.json) {
+        return {status, {}, message + u"\n"};
+    }
+    const std::string json = JsonText(Json::object({{"file", JsonString(invocation.hostsPath)},
+                                                     {"status", status},
+                                                     {"code", std::string(CodeName(code))},
+                                                     {"message", JsonString(message)}}));
+    return {status, FromUtf8(json) + u"\n", message + u"\n", true};
+}
+
+std::u16string DamagedHistoryMessage(const HistoryView& view) {
+    return Filled(Tr("The history %1$s cannot be read (%2$s); the next change sets it aside and "
+                     "starts a new one."),
+                  {InQuotes(view.folderPath), HistoryDamageText(*view.damage)});
+}
+
+std::u16string Decimal(std::uint64_t number) {
+    return FromUtf8(std::to_string(number));
+}
+
+// The command of a change as typed: the verb and its operands.
+std::u16string CommandOf(const ChangeRecord& record) {
+    std::u16string text = FromUtf8(record.verb);
+    for (const std::string& operand : record.operands) {
+        text += u' ';
+        text += FromUtf8(operand);
+    }
+    return text;
+}
+
+Json ChangeJson(const HistoryEntry& entry) {
+    const ChangeRecord& record = entry.record;
+    Json operands = Json::array();
+    for (const std::string& operand : record.operands) {
+        operands.push_back(JsonString(FromUtf8(operand)));
+    }
+    return Json::object({{"number", record.number},
+                         {"time", record.time},
+                         {"user", JsonString(FromUtf8(record.user))},
+                         {"verb", record.verb},
+                         {"operands", operands},
+                         {"before", HashText(record.beforeHash)},
+                         {"after", HashText(record.afterHash)},
+                         {"lines_added", record.linesAdded},
+                         {"lines_removed", record.linesRemoved},
+                         {"changed_outside_before", entry.changedOutsideBefore}});
+}
+
+CommandResult ListHistory(const Invocation& invocation) {
+    HistoryView view;
+    try {
+        view = LookAtHistory(invocation.hostsPath);
+    } catch (const Error& error) {
+        return HistoryFailure(invocation, error.Code(), error.Message(), Failed);
+    }
+    if (view.damage) {
+        return HistoryFailure(invocation, OutcomeCode::HistoryDamaged, DamagedHistoryMessage(view),
+                              Failed);
+    }
+    const std::u16string retention =
+        Filled(Tr("Kept in %1$s: the last %2$s changes, at most %3$s MiB; now %4$s changes, "
+                  "%5$s bytes."),
+               {InQuotes(view.folderPath), Decimal(HistoryKeepsChanges),
+                Decimal(HistoryKeepsBytes >> 20), Decimal(view.entries.size()),
+                Decimal(view.keptBytes)});
+    const std::u16string dropped =
+        view.droppedThrough == 0
+            ? std::u16string()
+            : Filled(Tr("Changes 1 to %1$s are no longer kept."), {Decimal(view.droppedThrough)});
+    if (invocation.json) {
+        Json changes = Json::array();
+        for (auto entry = view.entries.rbegin(); entry != view.entries.rend(); ++entry) {
+            changes.push_back(ChangeJson(*entry));
+        }
+        const std::string json = JsonText(Json::object({
+            {"file", JsonString(invocation.hostsPath)},
+            {"history", JsonString(view.folderPath)},
+            {"status", Done},
+            {"code", std::string(CodeName(OutcomeCode::Listed))},
+            {"keeps_changes", HistoryKeepsChanges},
+            {"keeps_bytes", HistoryKeepsBytes},
+            {"kept_bytes", view.keptBytes},
+            {"dropped_through", view.droppedThrough},
+            {"changed_outside", view.changedOutsideSince},
+            {"changes", changes},
+        }));
+        return {Done, FromUtf8(json) + u"\n", {}, true};
+    }
+    // Newest first, each place where the file was changed outside Torvane on a line of its own.
+    const std::u16string outside = Tr("changed outside Torvane") + u"\n";
+    std::u16string out = Filled(Tr("Changes to %1$s, newest first:"), {InQuotes(invocation.hostsPath)});
+    out += u"\n";
+    if (view.changedOutsideSince) {
+        out += outside;
+    }
+    for (auto entry = view.entries.rbegin(); entry != view.entries.rend(); ++entry) {
+        const ChangeRecord& record = entry->record;
+        out += Decimal(record.number) + u"\t" + FromUtf8(record.time) + u"\t" +
+               FromUtf8(record.user) + u"\t" + CommandOf(record) + u"\t+" +
+               Decimal(record.linesAdded) + u" -" + Decimal(record.linesRemoved) + u"\n";
+        if (entry->changedOutsideBefore) {
+            out += outside;
+        }
+    }
+    if (view.entries.empty()) {
+        out += Tr("No change is recorded yet.") + u"\n";
+    }
+    out += retention + u"\n";
+    if (!dropped.empty()) {
+        out += dropped + u"\n";
+    }
+    return {Done, out, {}, true};
+}
+
+CommandResult ShowChange(const Invocation& invocation) {
+    HistoryView view;
+    try {
+        view = LookAtHistory(invocation.hostsPath);
+    } catch (const Error& error) {
+        return HistoryFailure(invocation, error.Code(), error.Message(), Failed);
+    }
+    if (view.damage) {
+        return HistoryFailure(invocation, OutcomeCode::HistoryDamaged, DamagedHistoryMessage(view),
+                              Failed);
+    }
+    const std::uint64_t number = invocation.change.value_or(0);
+    const auto found =
+        std::find_if(view.entries.begin(), view.entries.end(),
+                     [&](const HistoryEntry& entry) { return entry.record.number == number; });
+    if (found == view.entries.end()) {
+        const std::u16string message =
+            number <= view.droppedThrough
+                ? Filled(Tr("Change %1$s is no longer in the history %2$s, which keeps the last "
+                            "100 changes and at most 64 MiB."),
+                         {Decimal(number), InQuotes(view.folderPath)})
+                : Filled(Tr("The history %1$s holds no change %2$s."),
+                         {InQuotes(view.folderPath), Decimal(number)});
+        return HistoryFailure(invocation, OutcomeCode::NoSuchChange, message, Refused);
+    }
+    const std::optional<std::vector<TextHunk>> hunks = UndoHunksOf(view, found->record);
+    if (!hunks) {
+        return HistoryFailure(
+            invocation, OutcomeCode::NoSuchChange,
+            Filled(Tr("What change %1$s changed was larger than the history keeps."),
+                   {Decimal(number)}),
+            Refused);
+    }
+    const TextDiff diff = DiffOfHunks(*hunks, ToSystemCodePage(invocation.hostsPath));
+    if (invocation.json) {
+        const std::string json = JsonText(Json::object({
+            {"file", JsonString(invocation.hostsPath)},
+            {"status", Done},
+            {"code", std::string(CodeName(OutcomeCode::Shown))},
+            {"change", ChangeJson(*found)},
+            {"before", JsonLines(diff.removed)},
+            {"after", JsonLines(diff.added)},
+            {"diff", JsonString(FromSystemCodePage(diff.unified))},
+        }));
+        return {Done, FromUtf8(json) + u"\n", {}, true};
+    }
+    const ChangeRecord& record = found->record;
+    std::u16string out = Filled(Tr("Change %1$s, %2$s, by %3$s: %4$s"),
+                                {Decimal(record.number), FromUtf8(record.time),
+                                 FromUtf8(record.user), CommandOf(record)});
+    out += u"\n";
+    if (found->changedOutsideBefore) {
+        out += Tr("changed outside Torvane") + u"\n";
+    }
+    out += FromSystemCodePage(diff.unified);
+    return {Done, out, {}, true};
+}
+
 }  // namespace
 
 CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
@@ -332,6 +520,10 @@ CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
             return {Done, VersionText(), {}, true};
         case Command::List:
             return List(invocation);
+        case Command::History:
+            return ListHistory(invocation);
+        case Command::HistoryShow:
+            return ShowChange(invocation);
         default:
             return RunChange(invocation);
     }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_diff.h"
+
 namespace torvane {
 
 struct DiffLine {
@@ -26,5 +28,9 @@ struct TextDiff {
 // shows as a changed line. `name` heads both sides of the unified diff. The lines view the
 // texts' bytes.
 TextDiff DiffTexts(std::string_view before, std::string_view after, std::string_view name);
+
+// The same for a change known only by its places (line_diff.h), as the history keeps it: the
+// changed lines without context, each place a hunk. `name` heads both sides.
+TextDiff DiffOfHunks(const std::vector<TextHunk>& hunks, std::string_view name);
 
 }  // namespace torvane

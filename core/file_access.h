@@ -118,14 +118,19 @@ std::u16string KeptCopyPath(std::u16string_view path);
 // one is replaced. Where the folder takes no new file from the program, the file is replaced
 // without a copy, unless an older copy lies there, which a restore would take for this one:
 // then nothing is written and WriteError says so.
-void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes);
+// `beforeWrite`, when given, is called under the lock with the old content and the new one
+// just before the file is written (the history records the change there); what it throws
+// leaves the file as it was.
+using BeforeReplace = std::function<void(std::string_view old, std::string_view bytes)>;
+void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes,
+                                  const BeforeReplace& beforeWrite = {});
 
 // Puts back, through the same replacement, the content that ReplaceFileContentKeepingOld
 // kept, byte for byte; the copy stays until the next reset replaces it. Returns false, having
 // written nothing, when there is no copy. A copy that the program could not have made itself
 // (a link, not a regular file, a second name, on POSIX another owner) is not read: WriteError
 // says so and nothing is written.
-bool RestoreKeptContent(std::u16string_view path);
+bool RestoreKeptContent(std::u16string_view path, const BeforeReplace& beforeWrite = {});
 
 // The content that RestoreKeptContent would put back, read without a lock and without writing,
 // for a dry run; nothing when there is no copy. The copy is trusted as RestoreKeptContent

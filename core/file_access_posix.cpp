@@ -156,7 +156,13 @@ std::u16string KeptCopyPath(std::u16string_view path) {
     return FromSystemCodePage(native + std::string(KeptCopySuffix));
 }
 
-void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {
+void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes,
+                                  const BeforeReplace& beforeWrite) {
+    const auto record = [&](std::string_view old) {
+        if (beforeWrite) {
+            beforeWrite(old, bytes);
+        }
+    };
     // A file that was not there has no content to keep; the open below creates it empty.
     struct stat before {};
     const bool absent = ::stat(ToSystemCodePage(path).c_str(), &before) != 0 && errno == ENOENT;
@@ -166,6 +172,7 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
         if (const std::error_code kept = posix::DropKeptCopy(file.where)) {
             RefuseOverOlderCopy(path, posix::KeptCopyShown(file.where), kept);
         }
+        record({});
         ReplaceAndClose(path, file, bytes);
         return;
     }
@@ -180,18 +187,29 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
             RefuseOverOlderCopy(path, posix::KeptCopyShown(file.where), refused);
         }
         ReachFaultPoint("kept-before-reset");
+        record(old);
         ReplaceAndClose(path, file, bytes);
         kept.Commit();
         return;
     }
+    record({});
     ReplaceAndClose(path, file, bytes);
 }
 
-bool RestoreKeptContent(std::u16string_view path) {
+bool RestoreKeptContent(std::u16string_view path, const BeforeReplace& beforeWrite) {
     posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
     const std::optional<std::string> kept = posix::ReadKeptCopy(path, file.where);
     if (!kept) {
         return false;
+    }
+    if (beforeWrite) {
+        std::string old;
+        if (S_ISREG(file.st.st_mode)) {
+            if (const auto error = posix::ReadAll(file.fd.get(), old)) {
+                ThrowWriteError(path, FileStep::Open, error);
+            }
+        }
+        beforeWrite(old, *kept);
     }
     ReplaceAndClose(path, file, *kept);
     return true;

@@ -198,13 +198,20 @@ void EditFileContent(std::u16string_view path, const ContentEdit& edit) {
     }
 }
 
-void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes) {
+void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes,
+                                  const BeforeReplace& beforeWrite) {
+    const auto record = [&](std::string_view old) {
+        if (beforeWrite) {
+            beforeWrite(old, bytes);
+        }
+    };
     // A file that was not there has no content to keep; the open below creates it empty.
     const bool absent =
         ::GetFileAttributesW(windows::WidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
         ::GetLastError() == ERROR_FILE_NOT_FOUND;
     windows::LockedFile file = windows::OpenLocked(path);
     if (!file.disk) {
+        record({});
         windows::ReplaceContent(path, file, bytes);
         return;
     }
@@ -217,6 +224,7 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
         if (const std::error_code kept = windows::DropKeptCopy(path)) {
             RefuseOverOlderCopy(path, windows::KeptCopyShown(path), kept);
         }
+        record(old);
         windows::ReplaceContent(path, file, bytes);
         return;
     }
@@ -226,15 +234,25 @@ void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view byt
         RefuseOverOlderCopy(path, windows::KeptCopyShown(path), refused);
     }
     ReachFaultPoint("kept-before-reset");
+    record(old);
     windows::ReplaceContent(path, file, bytes);
     kept.Commit();
 }
 
-bool RestoreKeptContent(std::u16string_view path) {
+bool RestoreKeptContent(std::u16string_view path, const BeforeReplace& beforeWrite) {
     windows::LockedFile file = windows::OpenLocked(path);
     const std::optional<std::string> kept = windows::ReadKeptCopy(path);
     if (!kept) {
         return false;
+    }
+    if (beforeWrite) {
+        std::string old;
+        if (file.disk) {
+            if (const auto error = windows::ReadAll(file.handle.get(), old)) {
+                ThrowWriteError(path, FileStep::Open, error);
+            }
+        }
+        beforeWrite(old, *kept);
     }
     windows::ReplaceContent(path, file, *kept);
     return true;

@@ -1,5 +1,6 @@
 #include "hosts_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,13 +9,16 @@
 #include <vector>
 
 #include "code_page.h"
+#include "content_hash.h"
 #include "errors.h"
 #include "file_access.h"
 #include "hosts_change.h"
 #include "hosts_constants.h"
+#include "hosts_history.h"
 #include "hosts_lines.h"
 #include "ip_address.h"
 #include "line_break.h"
+#include "line_diff.h"
 #include "line_pieces.h"
 #include "mapping_checks.h"
 #include "outcome_messages.h"
@@ -26,11 +30,26 @@ namespace torvane {
 
 namespace {
 
-// What an add wrote, and what it found on the lines that name the domain.
+// What an add wrote, what it found on the lines that name the domain, and what the history
+// says of its record.
 struct LineAdded {
     bool written = false;
     EarlierLines found;
+    std::u16string historyNote;
 };
+
+// Records a change that replaces the whole content with `after`, under the file's lock.
+void RecordReplacement(ChangeRecorder& recorder, std::string_view before, std::string_view after) {
+    recorder.Record(ContentId::Of(before), ContentId::Of(after), HunksBetween(before, after));
+}
+
+// The history's note after the change's own one.
+std::u16string WithNote(std::u16string note, const std::u16string& historyNote) {
+    if (historyNote.empty()) {
+        return note;
+    }
+    return note.empty() ? historyNote : note + u"\n" + historyNote;
+}
 
 // Whether the add writes nothing to the file as a reader without a lock sees it.
 bool NothingToAdd(std::u16string_view hostsPath, const std::string& name,
@@ -51,17 +70,29 @@ bool NothingToAdd(std::u16string_view hostsPath, const std::string& name,
 // the new one. Most adds change no line and stay a pure append: the earlier bytes untouched,
 // the same file, and the file never held whole.
 LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view address,
-                         std::u16string_view domain, const ResolverAnswers& answers, AddMode mode) {
+                         std::u16string_view domain, const ResolverAnswers& answers, AddMode mode,
+                         ChangeRequest request) {
     std::u16string text(address);
     text += u'\t';
     text += domain;
     const std::string line = TextFileLine(text);
     const std::string name = ToSystemCodePage(domain);
     LineAdded added;
+    ChangeRecorder recorder(hostsPath, std::move(request));
     try {
         AppendableFile file(hostsPath);
         EarlierLines& found = added.found;
+        // The history knows the content by its hash, its lines and its last line, taken as the
+        // pieces go by.
+        ContentHash hash;
+        std::size_t lines = 0;
+        std::string lastLine;
         const LinePiecesEnd end = ReadLinePieces(file, [&](std::string_view piece) {
+            hash.Update(piece);
+            lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+            if (!piece.empty() && piece.back() != '\n') {
+                lastLine = piece.substr(piece.rfind('\n') + 1);  // npos + 1 is 0
+            }
             LookAtEarlierLines(piece, name, answers, found);
             return !found.mustChange || StepOf(found, answers, mode) == AddPlan::Step::Nothing;
         });
@@ -70,13 +101,24 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
             if (step == AddPlan::Step::Append) {
                 // The bytes of PlanAdd's append, without the file held whole.
                 const bool lacksBreak = end.lastByte && *end.lastByte != '\n';
-                file.Append((lacksBreak ? ToSystemCodePage(LineBreak) : std::string()) + line);
+                const std::string bytes =
+                    (lacksBreak ? ToSystemCodePage(LineBreak) : std::string()) + line;
+                const ContentId before = ContentId::Of(hash);
+                hash.Update(bytes);
+                // A last line without its break gains one: the place is that line.
+                recorder.Record(before, ContentId::Of(hash),
+                                {{lines + 1, static_cast<std::size_t>(before.size) - lastLine.size(),
+                                  lastLine, lastLine + bytes}});
+                ReachFaultPoint("add-recorded");
+                file.Append(bytes);
                 added.written = true;
             }
             file.Close();
             if (added.written) {
+                recorder.Finish();
                 FlushResolverCache();
             }
+            added.historyNote = recorder.Note();
             return added;
         }
     } catch (const WriteError&) {
@@ -96,11 +138,16 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
         if (!added.written) {
             return std::nullopt;
         }
-        return plan.step == AddPlan::Step::Append ? ContentAfter(old, plan) : std::move(plan.bytes);
+        std::string after =
+            plan.step == AddPlan::Step::Append ? ContentAfter(old, plan) : std::move(plan.bytes);
+        RecordReplacement(recorder, old, after);
+        return after;
     });
     if (added.written) {
+        recorder.Finish();
         FlushResolverCache();
     }
+    added.historyNote = recorder.Note();
     return added;
 }
 
@@ -147,9 +194,10 @@ std::u16string AddMapping(std::u16string_view domain, std::u16string_view addres
         return AddressInvalidMessage();
     }
     const std::u16string plain = PlainDecimalAddress(address);
-    AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt},
-                   AddMode::Always);
-    return MappingAddedMessage();
+    const LineAdded added =
+        AddMappingLine(hostsPath, plain, domain, {ParseIpv4Address(ToUtf8(plain)), std::nullopt},
+                       AddMode::Always, {"add", {ToUtf8(domain), ToUtf8(address)}});
+    return WithNote(MappingAddedMessage(), added.historyNote);
 }
 
 ChangeOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_view address,
@@ -158,8 +206,10 @@ ChangeOutcome AddIpv4OrIpv6Mapping(std::u16string_view domain, std::u16string_vi
     if (add.refusal) {
         return {add.refusal->code, add.refusal->message};
     }
-    const LineAdded added = AddMappingLine(hostsPath, add.written, domain, add.answers, mode);
-    const std::u16string note = NoteOnOtherFamily(domain, add.answers, added.found.otherFamily);
+    const LineAdded added = AddMappingLine(hostsPath, add.written, domain, add.answers, mode,
+                                           {"add", {ToUtf8(domain), ToUtf8(address)}});
+    const std::u16string note = WithNote(
+        NoteOnOtherFamily(domain, add.answers, added.found.otherFamily), added.historyNote);
     if (added.written) {
         return {OutcomeCode::Added, MappingAddedMessage(), note};
     }
@@ -182,33 +232,101 @@ ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view host
         return {OutcomeCode::NotPresent, NoSuchMappingMessage(domain)};
     }
     bool removed = false;
+    ChangeRecorder recorder(hostsPath, {"remove", {ToUtf8(domain)}});
     EditFileContent(hostsPath, [&](std::string_view content) {
         std::optional<std::string> after = PlanRemove(content, name);
         removed = after.has_value();
+        if (removed) {
+            RecordReplacement(recorder, content, *after);
+        }
         return after;
     });
     if (!removed) {
         return {OutcomeCode::NotPresent, NoSuchMappingMessage(domain)};
     }
+    recorder.Finish();
     FlushResolverCache();
-    return {OutcomeCode::Removed, MappingRemovedMessage()};
+    return {OutcomeCode::Removed, MappingRemovedMessage(), recorder.Note()};
 }
 
-void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
-    ReplaceFileContentKeepingOld(hostsPath, TextFileLine(text));
+std::u16string ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath) {
+    ChangeRecorder recorder(hostsPath, {"reset"});
+    ReplaceFileContentKeepingOld(hostsPath, TextFileLine(text),
+                                 [&](std::string_view old, std::string_view bytes) {
+                                     RecordReplacement(recorder, old, bytes);
+                                 });
+    recorder.Finish();
     FlushResolverCache();
+    return recorder.Note();
 }
 
-void RestoreHostsFile(std::u16string_view hostsPath) {
+std::u16string RestoreHostsFile(std::u16string_view hostsPath) {
     // A first look without the lock, which a user without rights may take: with nothing kept
     // there is nothing to ask rights for.
     std::error_code error;
     const auto found =
         std::filesystem::symlink_status(std::filesystem::path(KeptCopyPath(hostsPath)), error);
-    if (found.type() == std::filesystem::file_type::not_found || !RestoreKeptContent(hostsPath)) {
+    ChangeRecorder recorder(hostsPath, {"restore"});
+    const auto record = [&](std::string_view old, std::string_view bytes) {
+        RecordReplacement(recorder, old, bytes);
+    };
+    if (found.type() == std::filesystem::file_type::not_found ||
+        !RestoreKeptContent(hostsPath, record)) {
         throw NothingKept(hostsPath);
     }
+    recorder.Finish();
     FlushResolverCache();
+    return recorder.Note();
+}
+
+HistoryView LookAtHistory(std::u16string_view hostsPath) {
+    return ReadHistory(hostsPath, ContentId::Of(ContentOrNothing(hostsPath)),
+                       HistoryTrust::OwnOrAdministrators);
+}
+
+ChangeOutcome UndoChange(std::optional<std::uint64_t> number, std::u16string_view hostsPath) {
+    // A first look without the lock, which a user without rights may take: an undo that is
+    // refused needs no rights to be refused.
+    {
+        const std::string content = ContentOrNothing(hostsPath);
+        const HistoryView view = ReadHistory(hostsPath, ContentId::Of(content),
+                                             HistoryTrust::OwnOrAdministrators);
+        const UndoPlan plan = PlanUndo(view, number, content);
+        if (plan.code != OutcomeCode::Undone) {
+            return {plan.code, plan.message};
+        }
+    }
+    UndoPlan plan;
+    std::optional<ChangeRecorder> recorder;
+    EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
+        const HistoryView view = ReadHistory(hostsPath, ContentId::Of(old), HistoryTrust::Own);
+        plan = PlanUndo(view, number, old);
+        if (plan.code != OutcomeCode::Undone) {
+            return std::nullopt;
+        }
+        std::string after = ApplyHunks(old, plan.hunks);
+        recorder.emplace(hostsPath, ChangeRequest{"undo", {std::to_string(plan.number)}});
+        recorder->Record(ContentId::Of(old), ContentId::Of(after), plan.hunks);
+        return after;
+    });
+    if (plan.code != OutcomeCode::Undone) {
+        return {plan.code, plan.message};
+    }
+    recorder->Finish();
+    FlushResolverCache();
+    return {OutcomeCode::Undone, plan.message, recorder->Note()};
+}
+
+ChangePreview PreviewUndo(std::optional<std::uint64_t> number, std::u16string_view hostsPath) {
+    std::string content = ContentOrNothing(hostsPath);
+    const HistoryView view =
+        ReadHistory(hostsPath, ContentId::Of(content), HistoryTrust::OwnOrAdministrators);
+    const UndoPlan plan = PlanUndo(view, number, content);
+    if (plan.code != OutcomeCode::Undone) {
+        return {plan.code, plan.message, {}, {}};
+    }
+    std::string after = ApplyHunks(content, plan.hunks);
+    return {plan.code, plan.message, std::move(content), std::move(after)};
 }
 
 ChangePreview PreviewAddMapping(std::u16string_view domain, std::u16string_view address,

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hosts_change.h"
+#include "hosts_history.h"
 #include "outcome_code.h"
 #include "outcome_messages.h"
 
@@ -58,13 +61,28 @@ ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view host
 
 // Replaces the hosts file with the text plus this system's line break (LineBreak), after
 // keeping the content it replaces beside it as "hosts.torvane-before-reset"
-// (ReplaceFileContentKeepingOld). Throws WriteError on failure.
-void ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
+// (ReplaceFileContentKeepingOld). Returns the history's note (ChangeRecorder), or nothing.
+// Throws WriteError on failure.
+std::u16string ResetHostsFile(std::u16string_view text, std::u16string_view hostsPath);
 
 // Puts back, byte for byte, the file that the last reset replaced, through the same safe
-// replacement. Throws Error with the code NothingKept when no reset kept one, and ReadError or
-// WriteError on failure; the file is left as it was.
-void RestoreHostsFile(std::u16string_view hostsPath);
+// replacement. Returns the history's note, or nothing. Throws Error with the code NothingKept
+// when no reset kept one, and ReadError or WriteError on failure; the file is left as it was.
+std::u16string RestoreHostsFile(std::u16string_view hostsPath);
+
+// Every change above, and the undo below, is recorded in the file's history (hosts_history.h)
+// before it is written; a note of the history (set aside, not kept) joins the outcome's note.
+
+// The history of the hosts file against what the file holds now, read without a lock and
+// without rights.
+HistoryView LookAtHistory(std::u16string_view hostsPath);
+
+// Reverts change `number` of the history, or the newest change, where the lines that it added
+// and removed are still as it left them and nothing outside this program changed the file
+// since (PlanUndo); the undo is a change of its own in the history. Returns Undone, or
+// UndoRefused, NoSuchChange or HistoryDamaged with the message that says why, nothing having
+// been written. Throws ReadError or WriteError on failure, the file left as it was.
+ChangeOutcome UndoChange(std::optional<std::uint64_t> number, std::u16string_view hostsPath);
 
 // A dry run of a change: what it would make of the file, read without a lock, without rights
 // and without writing, decided as the change decides it (hosts_change.h). Messages are those
@@ -87,5 +105,6 @@ ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_vi
 ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath);
 // Throws Error, as RestoreHostsFile does, when no reset kept a copy.
 ChangePreview PreviewRestore(std::u16string_view hostsPath);
+ChangePreview PreviewUndo(std::optional<std::uint64_t> number, std::u16string_view hostsPath);
 
 }  // namespace torvane

@@ -7,7 +7,7 @@ namespace torvane {
 
 namespace {
 
-constexpr std::array<std::pair<OutcomeCode, std::string_view>, 23> Names{{
+constexpr std::array<std::pair<OutcomeCode, std::string_view>, 28> Names{{
     {OutcomeCode::Added, "added"},
     {OutcomeCode::InEffect, "in_effect"},
     {OutcomeCode::Removed, "removed"},
@@ -18,6 +18,11 @@ constexpr std::array<std::pair<OutcomeCode, std::string_view>, 23> Names{{
     {OutcomeCode::AlreadyRestored, "already_restored"},
     {OutcomeCode::NothingKept, "nothing_kept"},
     {OutcomeCode::Listed, "listed"},
+    {OutcomeCode::Shown, "shown"},
+    {OutcomeCode::Undone, "undone"},
+    {OutcomeCode::UndoRefused, "undo_refused"},
+    {OutcomeCode::NoSuchChange, "no_such_change"},
+    {OutcomeCode::HistoryDamaged, "history_damaged"},
     {OutcomeCode::EmptyDomain, "empty_domain"},
     {OutcomeCode::EmptyAddress, "empty_address"},
     {OutcomeCode::RefusedDomain, "refused_domain"},

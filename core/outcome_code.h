@@ -19,7 +19,13 @@ enum class OutcomeCode {
     Restored,         // the file that the last reset replaced is back
     AlreadyRestored,  // a dry run: the file is what the last reset replaced already
     NothingKept,      // a restore found no kept copy; nothing was written
-    Listed,           // the list of mappings was read
+    Listed,           // the list of mappings, or of the history's changes, was read
+    Shown,            // one change of the history was shown
+    Undone,           // the change was undone; the undo is a change of its own in the history
+    UndoRefused,      // the lines that the change made are no longer as it left them, or the
+                      // file was changed outside Torvane since; nothing was written
+    NoSuchChange,     // the history holds no such change, or no longer what undoes it
+    HistoryDamaged,   // what lies where the history belongs is no history to read
     EmptyDomain,      // refused: no domain
     EmptyAddress,     // refused: no address
     RefusedDomain,    // refused: not a domain that a hosts line can hold

@@ -292,15 +292,19 @@ void MainWindow::WriteWithRights(const WriterRequest& request, const WriteError&
                                    ShowError(outcome.text);
                                } else if (!outcome.text.empty()) {
                                    ShowMessage(outcome.text);
+                               } else if (!outcome.note.empty()) {
+                                   ShowMessage(outcome.note);  // the history's, after a reset
                                }
                            });
 }
 
-// A failed reset is reported; success says nothing.
+// A failed reset is reported; success says nothing, unless the history has something to say.
 void MainWindow::ResetClicked() {
     const std::u16string text = WithLineBreaks(stockHostsEdit_->toPlainText());
     try {
-        ResetHostsFile(text, hostsPath_);
+        if (const std::u16string note = ResetHostsFile(text, hostsPath_); !note.empty()) {
+            ShowMessage(note);
+        }
     } catch (const WriteError& error) {
         if (ShouldAskForRights(error)) {
             WriteWithRights(ResetRequest{ToUtf8(text)}, error);

@@ -59,14 +59,20 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         }
         if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
             const ChangeOutcome outcome = RemoveMapping(FromUtf8(remove->domain), hostsPath);
-            return {AnswerKind::Message, ToUtf8(outcome.message), {}, {}, outcome.code};
+            return {AnswerKind::Message, ToUtf8(outcome.message), {}, ToUtf8(outcome.note),
+                    outcome.code};
+        }
+        if (const auto* undo = std::get_if<UndoRequest>(&request)) {
+            const ChangeOutcome outcome = UndoChange(undo->number, hostsPath);
+            return {AnswerKind::Message, ToUtf8(outcome.message), {}, ToUtf8(outcome.note),
+                    outcome.code};
         }
         if (const auto* reset = std::get_if<ResetRequest>(&request)) {
-            ResetHostsFile(FromUtf8(reset->text), hostsPath);
-            return {AnswerKind::Message, "", {}, {}, OutcomeCode::Reset};
+            const std::u16string note = ResetHostsFile(FromUtf8(reset->text), hostsPath);
+            return {AnswerKind::Message, "", {}, ToUtf8(note), OutcomeCode::Reset};
         }
-        RestoreHostsFile(hostsPath);
-        return {AnswerKind::Message, "", {}, {}, OutcomeCode::Restored};
+        const std::u16string note = RestoreHostsFile(hostsPath);
+        return {AnswerKind::Message, "", {}, ToUtf8(note), OutcomeCode::Restored};
     } catch (const ProtocolError& e) {
         return {AnswerKind::RequestError, e.what(), {}, {}, OutcomeCode::BadRequest};
     } catch (const WriteError& e) {

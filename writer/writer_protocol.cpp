@@ -16,7 +16,9 @@ constexpr std::string_view EnsureVerb = "ensure";
 constexpr std::string_view ResetVerb = "reset";
 constexpr std::string_view RemoveVerb = "remove";
 constexpr std::string_view RestoreVerb = "restore";
-constexpr std::string_view KnownVerbs = "\"add\", \"ensure\", \"reset\", \"remove\" or \"restore\"";
+constexpr std::string_view UndoVerb = "undo";
+constexpr std::string_view KnownVerbs =
+    "\"add\", \"ensure\", \"reset\", \"remove\", \"restore\" or \"undo\"";
 
 constexpr std::string_view LanguageField = "language";
 constexpr std::string_view EnglishName = "en";
@@ -137,6 +139,9 @@ std::string EncodeRequest(const WriterRequest& request, std::optional<MessageLan
     } else if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
         AppendNetstring(out, RemoveVerb);
         AppendNetstring(out, remove->domain);
+    } else if (const auto* undo = std::get_if<UndoRequest>(&request)) {
+        AppendNetstring(out, UndoVerb);
+        AppendNetstring(out, undo->number ? std::to_string(*undo->number) : std::string());
     } else {
         AppendNetstring(out, RestoreVerb);
     }
@@ -194,6 +199,20 @@ WriterRequest DecodeRequest(std::string_view bytes, MessageLanguage* language) {
     if (verb == RestoreVerb) {
         ReadFields(reader, "\"restore\"", {});
         return RestoreRequest{};
+    }
+    if (verb == UndoVerb) {
+        const std::string_view number = ReadFields(reader, "\"undo\"", {"change number"})[0];
+        if (number.empty()) {
+            return UndoRequest{};
+        }
+        const bool wellFormed = (number.size() == 1 || number[0] != '0') && number != "0" &&
+                                number.size() <= 18 &&
+                                number.find_first_not_of("0123456789") == std::string_view::npos;
+        if (!wellFormed) {
+            throw ProtocolError("the change number " + Quoted(number) +
+                                " is not a decimal number from 1");
+        }
+        return UndoRequest{std::stoull(std::string(number))};
     }
     throw ProtocolError("unknown verb " + Quoted(verb) + "; the verb must be " +
                         std::string(KnownVerbs));

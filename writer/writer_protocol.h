@@ -13,6 +13,8 @@
 //     5:reset,<text>,                  the text may hold any character, CR, LF and NUL too
 //     6:remove,<domain>,               e.g. 6:remove,8:abcd.com,
 //     7:restore,                       puts back the file that the last reset replaced
+//     4:undo,<number>,                 reverts change <number> of the history (decimal, from
+//                                      1), or with an empty field the newest change
 //
 // A request may start with the language of the messages it wants back, "8:language,2:en," or
 // "8:language,2:zh,"; without it they are Chinese, the window's.
@@ -23,10 +25,11 @@
 // its kind and the outcome's code (outcome_code.h: CodeName, such as "in_effect"), by which the
 // callers decide; the text is for showing:
 //
-//     7:message,<code>,<text>,            the add's message, the remove's message; empty after
-//                                         a reset or a restore
-//     7:message,<code>,<text>,<note>,     the add's message and its note on earlier lines that
-//                                         keep the domain for the other family (never empty)
+//     7:message,<code>,<text>,            the add's message, the remove's, the undo's; empty
+//                                         after a reset or a restore
+//     7:message,<code>,<text>,<note>,     the message and its note (never empty): an add's on
+//                                         earlier lines that keep the domain for the other
+//                                         family, the history's (hosts_history.h)
 //     11:write-error,<code>,<text>,<errno>,<category>,
 //                                         WriteError or ReadError: its message, its error value in
 //                                         decimal and "generic" or "system" for its category
@@ -50,6 +53,7 @@
 // Any other status (pkexec's 126 and 127, a signal) means the writer did not answer.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,7 +94,13 @@ struct RestoreRequest {
     bool operator==(const RestoreRequest&) const = default;
 };
 
-using WriterRequest = std::variant<AddRequest, ResetRequest, RemoveRequest, RestoreRequest>;
+struct UndoRequest {
+    std::optional<std::uint64_t> number;  // the newest change when nothing
+    bool operator==(const UndoRequest&) const = default;
+};
+
+using WriterRequest =
+    std::variant<AddRequest, ResetRequest, RemoveRequest, RestoreRequest, UndoRequest>;
 
 // With a language, the request asks for the messages in it.
 std::string EncodeRequest(const WriterRequest& request,
