@@ -79,8 +79,8 @@ std::uint64_t ChangeNumber(std::u16string_view text) {
     const bool digits = !text.empty() && text.size() <= 18 && text[0] != u'0' &&
                         text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
     if (!digits) {
-        throw UsageError(Filled(Tr("The change number %1$s is not a whole number from 1."),
-                                {InQuotes(text)}));
+        throw UsageError(
+            Filled(Tr("The change number %1$s is not a whole number from 1."), {InQuotes(text)}));
     }
     for (const char16_t digit : text) {
         number = number * 10 + static_cast<std::uint64_t>(digit - u'0');
@@ -147,8 +147,8 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
             continue;
         }
         const std::size_t given = arguments.size() - next - 1;
-        const bool historyShow = known.command == Command::History && given == 2 &&
-                                 arguments[next + 1] == u"show";
+        const bool historyShow =
+            known.command == Command::History && given == 2 && arguments[next + 1] == u"show";
         if ((given < known.operands || given > known.operands + known.optionalOperands) ||
             (known.command == Command::History && given != 0 && !historyShow)) {
             throw UsageError(Filled(Tr("The command %1$s %2$s, but %3$s were given."),

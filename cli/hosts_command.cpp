@@ -174,7 +174,8 @@ ChangeReport MakeChange(const Invocation& invocation) {
                           [&] { return RemoveMapping(operands[0], path); });
         case Command::Reset:
             return Change(invocation, ResetRequest{ToUtf8(StockHostsText())}, [&] {
-                return ChangeOutcome{OutcomeCode::Reset, {}, ResetHostsFile(StockHostsText(), path)};
+                return ChangeOutcome{
+                    OutcomeCode::Reset, {}, ResetHostsFile(StockHostsText(), path)};
             });
         case Command::Undo:
             return Change(invocation, UndoRequest{invocation.change},
@@ -336,9 +337,9 @@ CommandResult HistoryFailure(const Invocation& invocation, OutcomeCode code,
         return {status, {}, message + u"\n"};
     }
     const std::string json = JsonText(Json::object({{"file", JsonString(invocation.hostsPath)},
-                                                     {"status", status},
-                                                     {"code", std::string(CodeName(code))},
-                                                     {"message", JsonString(message)}}));
+                                                    {"status", status},
+                                                    {"code", std::string(CodeName(code))},
+                                                    {"message", JsonString(message)}}));
     return {status, FromUtf8(json) + u"\n", message + u"\n", true};
 }
 
@@ -391,12 +392,11 @@ CommandResult ListHistory(const Invocation& invocation) {
         return HistoryFailure(invocation, OutcomeCode::HistoryDamaged, DamagedHistoryMessage(view),
                               Failed);
     }
-    const std::u16string retention =
-        Filled(Tr("Kept in %1$s: the last %2$s changes, at most %3$s MiB; now %4$s changes, "
-                  "%5$s bytes."),
-               {InQuotes(view.folderPath), Decimal(HistoryKeepsChanges),
-                Decimal(HistoryKeepsBytes >> 20), Decimal(view.entries.size()),
-                Decimal(view.keptBytes)});
+    const std::u16string retention = Filled(
+        Tr("Kept in %1$s: the last %2$s changes, at most %3$s MiB; now %4$s changes, "
+           "%5$s bytes."),
+        {InQuotes(view.folderPath), Decimal(HistoryKeepsChanges), Decimal(HistoryKeepsBytes >> 20),
+         Decimal(view.entries.size()), Decimal(view.keptBytes)});
     const std::u16string dropped =
         view.droppedThrough == 0
             ? std::u16string()
@@ -422,7 +422,8 @@ CommandResult ListHistory(const Invocation& invocation) {
     }
     // Newest first, each place where the file was changed outside Torvane on a line of its own.
     const std::u16string outside = Tr("changed outside Torvane") + u"\n";
-    std::u16string out = Filled(Tr("Changes to %1$s, newest first:"), {InQuotes(invocation.hostsPath)});
+    std::u16string out =
+        Filled(Tr("Changes to %1$s, newest first:"), {InQuotes(invocation.hostsPath)});
     out += u"\n";
     if (view.changedOutsideSince) {
         out += outside;
@@ -493,9 +494,9 @@ CommandResult ShowChange(const Invocation& invocation) {
         return {Done, FromUtf8(json) + u"\n", {}, true};
     }
     const ChangeRecord& record = found->record;
-    std::u16string out = Filled(Tr("Change %1$s, %2$s, by %3$s: %4$s"),
-                                {Decimal(record.number), FromUtf8(record.time),
-                                 FromUtf8(record.user), CommandOf(record)});
+    std::u16string out = Filled(
+        Tr("Change %1$s, %2$s, by %3$s: %4$s"),
+        {Decimal(record.number), FromUtf8(record.time), FromUtf8(record.user), CommandOf(record)});
     out += u"\n";
     if (found->changedOutsideBefore) {
         out += Tr("changed outside Torvane") + u"\n";

@@ -137,8 +137,8 @@ TextDiff DiffOfHunks(const std::vector<TextHunk>& hunks, std::string_view name) 
             AppendLine(diff.unified, '+', added[i]);
             diff.added.push_back({newStart + i, WithoutEnding(added[i])});
         }
-        shift += static_cast<std::ptrdiff_t>(added.size()) -
-                 static_cast<std::ptrdiff_t>(removed.size());
+        shift +=
+            static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(removed.size());
     }
     return diff;
 }

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace {
 
 std::string NameOf(uid_t uid) {
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
         return found->pw_name;

@@ -45,8 +45,8 @@ struct ChangeRecord {
     std::uint64_t linesAdded = 0;
     std::uint64_t linesRemoved = 0;
     UndoPlace undoPlace = UndoPlace::NotKept;
-    std::string undo;               // Inline: the hunks' bytes (EncodeHunks)
-    std::uint64_t undoSize = 0;     // Attached: the size and hash of the attached file
+    std::string undo;            // Inline: the hunks' bytes (EncodeHunks)
+    std::uint64_t undoSize = 0;  // Attached: the size and hash of the attached file
     std::uint64_t undoHash = 0;
     bool operator==(const ChangeRecord&) const = default;
 };
@@ -67,13 +67,13 @@ struct HistoryLog {
     std::uint64_t droppedThrough = 0;  // the changes up to this number were dropped
     std::vector<ChangeRecord> records;
     std::vector<std::size_t> ends;  // where each record's frame ends in the bytes
-    std::size_t headerEnd = 0;  // 0 when the bytes hold no whole header: a log to begin anew
+    std::size_t headerEnd = 0;      // 0 when the bytes hold no whole header: a log to begin anew
     std::size_t whole = 0;
     bool cutShort = false;
 };
 
-// Empty bytes are an empty log. Throws HistoryFormatError for bytes that are no log: a wrong header, a frame that does not
-// match its hash, fields out of order, numbers that do not grow.
+// Empty bytes are an empty log. Throws HistoryFormatError for bytes that are no log: a wrong
+// header, a frame that does not match its hash, fields out of order, numbers that do not grow.
 HistoryLog ParseHistoryLog(std::string_view bytes);
 
 }  // namespace torvane

@@ -58,7 +58,9 @@ void SyncOrFail(std::u16string_view path, std::error_code error) {
 // The folder that holds the folder, for a rename or a sync of its entry.
 UniqueFd ParentOf(const std::string& native) {
     const std::size_t slash = native.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : native.substr(0, slash);
     return UniqueFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
@@ -90,7 +92,8 @@ HistoryFolder::Opened HistoryFolder::Open(std::u16string_view hostsPath, History
             case ELOOP:
                 return {std::nullopt, HistoryDamage{HistoryFault::NotAFolder, {}}};
             default:
-                return {std::nullopt, HistoryDamage{HistoryFault::Unreadable, LastError().message()}};
+                return {std::nullopt,
+                        HistoryDamage{HistoryFault::Unreadable, LastError().message()}};
         }
     }
     struct stat st {};
@@ -238,8 +241,7 @@ void HistoryFolder::Replace(std::string_view name, std::string_view bytes) {
     ::fstat(folder, &st);
     ::unlinkat(folder, temporary.c_str(), 0);
     UniqueFd fd(::openat(folder, temporary.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         st.st_mode & 0644));
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0644));
     if (fd.get() < 0) {
         Fail(path_, LastError());
     }

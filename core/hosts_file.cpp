@@ -106,9 +106,10 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
                 const ContentId before = ContentId::Of(hash);
                 hash.Update(bytes);
                 // A last line without its break gains one: the place is that line.
-                recorder.Record(before, ContentId::Of(hash),
-                                {{lines + 1, static_cast<std::size_t>(before.size) - lastLine.size(),
-                                  lastLine, lastLine + bytes}});
+                recorder.Record(
+                    before, ContentId::Of(hash),
+                    {{lines + 1, static_cast<std::size_t>(before.size) - lastLine.size(), lastLine,
+                      lastLine + bytes}});
                 ReachFaultPoint("add-recorded");
                 file.Append(bytes);
                 added.written = true;
@@ -289,8 +290,8 @@ ChangeOutcome UndoChange(std::optional<std::uint64_t> number, std::u16string_vie
     // refused needs no rights to be refused.
     {
         const std::string content = ContentOrNothing(hostsPath);
-        const HistoryView view = ReadHistory(hostsPath, ContentId::Of(content),
-                                             HistoryTrust::OwnOrAdministrators);
+        const HistoryView view =
+            ReadHistory(hostsPath, ContentId::Of(content), HistoryTrust::OwnOrAdministrators);
         const UndoPlan plan = PlanUndo(view, number, content);
         if (plan.code != OutcomeCode::Undone) {
             return {plan.code, plan.message};

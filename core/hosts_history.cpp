@@ -241,8 +241,8 @@ void ChangeRecorder::Finish() {
         // The log is written anew only now and then, so that most changes stay one append.
         if (first > 0 && parsed_.records.size() >= 2 * HistoryKeepsChanges) {
             const std::size_t start = parsed_.ends[first - 1];
-            folder_->Replace(LogName, EncodeHeader(parsed_.records[first - 1].number) +
-                                          log_.substr(start));
+            folder_->Replace(LogName,
+                             EncodeHeader(parsed_.records[first - 1].number) + log_.substr(start));
         }
     } catch (const std::exception&) {
     }
@@ -346,9 +346,9 @@ UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
                                      "the last 100 changes and at most 64 MiB."),
                                   {Number(target), folder}));
         }
-        return Refusal(OutcomeCode::NoSuchChange, target,
-                       Filled(Tr("The history %1$s holds no change %2$s."),
-                              {folder, Number(target)}));
+        return Refusal(
+            OutcomeCode::NoSuchChange, target,
+            Filled(Tr("The history %1$s holds no change %2$s."), {folder, Number(target)}));
     }
     const std::optional<std::vector<TextHunk>> undo = UndoHunksOf(view, found->record);
     if (!undo) {
@@ -388,9 +388,11 @@ UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
     std::ptrdiff_t shift = 0;
     std::int64_t lineShift = 0;
     for (const TextHunk& hunk : *undo) {
-        const auto begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hunk.offset) + shift);
-        places.push_back({begin, begin + hunk.added.size(), &hunk,
-                          static_cast<std::uint64_t>(static_cast<std::int64_t>(hunk.line) + lineShift)});
+        const auto begin =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hunk.offset) + shift);
+        places.push_back(
+            {begin, begin + hunk.added.size(), &hunk,
+             static_cast<std::uint64_t>(static_cast<std::int64_t>(hunk.line) + lineShift)});
         shift += static_cast<std::ptrdiff_t>(hunk.added.size()) -
                  static_cast<std::ptrdiff_t>(hunk.removed.size());
         lineShift += static_cast<std::int64_t>(LineCount(hunk.added)) -
@@ -424,18 +426,19 @@ UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
                 if (start >= place.end) {
                     break;
                 }
-                return Refusal(OutcomeCode::UndoRefused, target,
-                               Filled(Tr("Change %1$s was not undone: change %2$s changed %3$s "
-                                         "after it. Nothing was changed."),
-                                      {Number(target), Number(later->record.number),
-                                       lines(place)}));
+                return Refusal(
+                    OutcomeCode::UndoRefused, target,
+                    Filled(Tr("Change %1$s was not undone: change %2$s changed %3$s "
+                              "after it. Nothing was changed."),
+                           {Number(target), Number(later->record.number), lines(place)}));
             }
-            place.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(place.begin) + moved);
+            place.begin =
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(place.begin) + moved);
             place.end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(place.end) + moved);
         }
     }
-    UndoPlan plan{OutcomeCode::Undone, target, {},
-                  Filled(Tr("Change %1$s was undone."), {Number(target)})};
+    UndoPlan plan{
+        OutcomeCode::Undone, target, {}, Filled(Tr("Change %1$s was undone."), {Number(target)})};
     for (const Place& place : places) {
         if (place.end > current.size() ||
             current.substr(place.begin, place.end - place.begin) != place.hunk->added) {

@@ -67,7 +67,7 @@ class ChangeRecorder {
     std::u16string hostsPath_;
     ChangeRequest request_;
     std::optional<HistoryFolder> folder_;
-    std::string log_;           // the log as read, then with the new frame
+    std::string log_;  // the log as read, then with the new frame
     HistoryLog parsed_;
     std::uint64_t number_ = 0;
     std::uint64_t logSizeBefore_ = 0;
@@ -89,7 +89,7 @@ struct HistoryView {
     std::optional<HistoryDamage> damage;  // nothing was read then
     std::uint64_t droppedThrough = 0;     // the changes up to this number are no longer kept
     std::uint64_t keptBytes = 0;
-    std::vector<HistoryEntry> entries;    // the kept changes, oldest first
+    std::vector<HistoryEntry> entries;  // the kept changes, oldest first
     // The file is not as the newest change left it.
     bool changedOutsideSince = false;
     std::optional<HistoryFolder> folder;  // to read what undoes a change
@@ -104,7 +104,8 @@ std::u16string HistoryDamageText(const HistoryDamage& damage);
 
 // What undoes a change, read from its record (and the file beside the log that it names).
 // Nothing when it was not kept or cannot be read.
-std::optional<std::vector<TextHunk>> UndoHunksOf(const HistoryView& view, const ChangeRecord& record);
+std::optional<std::vector<TextHunk>> UndoHunksOf(const HistoryView& view,
+                                                 const ChangeRecord& record);
 
 // The undo of change `number` (the newest change when nothing) on the current content: the
 // hunks that make the content as it was without that change, in the current content's

@@ -90,8 +90,8 @@ std::vector<LineOp> LineEditScript(const TextLines& a, const TextLines& b) {
     const auto from = static_cast<std::ptrdiff_t>(prefix);
     const auto to = static_cast<std::ptrdiff_t>(suffix);
     std::vector<LineOp> script(prefix, LineOp::Keep);
-    const std::vector<LineOp> middle =
-        MyersScript(TextLines(a.begin() + from, a.end() - to), TextLines(b.begin() + from, b.end() - to));
+    const std::vector<LineOp> middle = MyersScript(TextLines(a.begin() + from, a.end() - to),
+                                                   TextLines(b.begin() + from, b.end() - to));
     script.insert(script.end(), middle.begin(), middle.end());
     script.insert(script.end(), suffix, LineOp::Keep);
     return script;

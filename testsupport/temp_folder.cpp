@@ -54,8 +54,18 @@ std::u16string U16(std::string_view ascii) {
 }
 
 std::size_t EntryCount(const std::string& folder) {
-    const std::filesystem::directory_iterator entries(folder);
-    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".torvane-history") || !entry.is_directory()) {
+            ++count;
+            continue;
+        }
+        for (const auto& inside : std::filesystem::directory_iterator(entry.path())) {
+            count += static_cast<std::size_t>(inside.path().filename().string().starts_with("."));
+        }
+    }
+    return count;
 }
 
 }  // namespace torvane::testsupport

@@ -27,7 +27,9 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 std::u16string U16(std::string_view ascii);
 
-// Entries in a folder, to prove that no temporary file was left behind.
+// Entries in a folder, to prove that no temporary file was left behind. The history that the
+// changes keep beside a file ("<name>.torvane-history") is not counted, but any temporary file
+// (a hidden name) left in it is.
 std::size_t EntryCount(const std::string& folder);
 
 }  // namespace torvane::testsupport

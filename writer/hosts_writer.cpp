@@ -59,12 +59,18 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         }
         if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
             const ChangeOutcome outcome = RemoveMapping(FromUtf8(remove->domain), hostsPath);
-            return {AnswerKind::Message, ToUtf8(outcome.message), {}, ToUtf8(outcome.note),
+            return {AnswerKind::Message,
+                    ToUtf8(outcome.message),
+                    {},
+                    ToUtf8(outcome.note),
                     outcome.code};
         }
         if (const auto* undo = std::get_if<UndoRequest>(&request)) {
             const ChangeOutcome outcome = UndoChange(undo->number, hostsPath);
-            return {AnswerKind::Message, ToUtf8(outcome.message), {}, ToUtf8(outcome.note),
+            return {AnswerKind::Message,
+                    ToUtf8(outcome.message),
+                    {},
+                    ToUtf8(outcome.note),
                     outcome.code};
         }
         if (const auto* reset = std::get_if<ResetRequest>(&request)) {

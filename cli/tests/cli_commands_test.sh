@@ -157,6 +157,9 @@ judge() {
     local left="hosts "
     [[ "$after" == @missing ]] && left=""
     [[ -e "$folder/hosts.torvane-before-reset" ]] && left+="hosts.torvane-before-reset "
+    # Every change is in the file's history, and nothing else is.
+    [[ "$after" != "$before" ]] && left+="hosts.torvane-history "
+    [[ "$after" == "$before" && -d "$folder/hosts.torvane-history" ]] && left+="hosts.torvane-history "
     entries_are "$left" || ok=0
     if ((ok)); then
         pass "$name"
@@ -458,7 +461,8 @@ reset_said_so() { [[ "$status" == 0 && "$out" == $'初始化解析成功!\n' && 
 check "reset says so" reset_said_so || show
 check "reset writes the stock text" stock_layout "$folder/hosts"
 check "reset keeps the file it replaced beside it, byte for byte" kept_is "$mixed"
-check "  and leaves nothing else" entries_are "hosts hosts.torvane-before-reset "
+check "  and leaves nothing else but the history" entries_are \
+    "hosts hosts.torvane-before-reset hosts.torvane-history "
 read_bytes stock "$folder/hosts"
 again "a mapping added after the reset" 0 $'增加域名成功!\n' "" \
     "$stock"$'10.0.0.7\tlater.test'"$eol" -- --file @hosts add later.test 10.0.0.7
@@ -471,7 +475,8 @@ again "  and a restore after it" 0 $'已恢复初始化之前的 hosts 文件。
 expect "restore with nothing kept says so and changes nothing" "$mixed" 1 "" \
     "*没有可以恢复的内容" = -- --file @hosts restore
 run @missing --file @hosts reset
-check "a reset of a missing file keeps nothing" entries_are "hosts "
+check "a reset of a missing file keeps nothing but the history" entries_are \
+    "hosts hosts.torvane-history "
 again "  and a restore after it says that nothing was kept" 1 "" "*没有可以恢复的内容" = \
     -- --file @hosts restore
 run $'first\n' --file @hosts reset
@@ -618,8 +623,8 @@ speaks() {
     said_is add abc.test -- \
         'The command "add" takes 2 arguments (DOMAIN ADDRESS), but 1 were given.' \
         "命令“add”需要 2 个参数（域名 IP地址），但给出了 1 个。"
-    said_is --check list -- 'The option "--check" is for add, remove, reset and restore only.' \
-        "选项“--check”只用于 add、remove、reset 和 restore。"
+    said_is --check list -- 'The option "--check" is for add, remove, reset, restore and undo only.' \
+        "选项“--check”只用于 add、remove、reset、restore 和 undo。"
     said_is --file @hosts reset -- "The hosts file was reset!" "初始化解析成功!"
     said_is --check --file @hosts reset -- \
         "The hosts file holds the stock content already; nothing was changed." \

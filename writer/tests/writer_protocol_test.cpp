@@ -24,6 +24,9 @@ TEST(WriterProtocolTest, RequestsComeBackAsSent) {
         RemoveRequest{""},
         RemoveRequest{"\xE4\xB8\xAD.example,6:remove,"},
         RestoreRequest{},
+        UndoRequest{},
+        UndoRequest{7},
+        UndoRequest{999999999999999999},
     };
     for (const auto& request : requests) {
         EXPECT_EQ(DecodeRequest(EncodeRequest(request)), request);
@@ -37,6 +40,8 @@ TEST(WriterProtocolTest, RequestEncodingIsTheDocumentedOne) {
     EXPECT_EQ(EncodeRequest(ResetRequest{"a\r\nb"}), "5:reset,4:a\r\nb,");
     EXPECT_EQ(EncodeRequest(RemoveRequest{"abcd.com"}), "6:remove,8:abcd.com,");
     EXPECT_EQ(EncodeRequest(RestoreRequest{}), "7:restore,");
+    EXPECT_EQ(EncodeRequest(UndoRequest{}), "4:undo,0:,");
+    EXPECT_EQ(EncodeRequest(UndoRequest{12}), "4:undo,2:12,");
 }
 
 // A valid reset request of exactly total bytes, its text being 'x's.
@@ -83,8 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Empty", "", "the request is empty"},
         BadInput{"UnknownVerb", "6:delete,8:abcd.com,",
                  "unknown verb \"delete\"; the verb must be \"add\", \"ensure\", \"reset\", "
-                 "\"remove\" or "
-                 "\"restore\""},
+                 "\"remove\", \"restore\" or \"undo\""},
+        BadInput{"UndoOfNoNumber", "4:undo,2:07,", "the change number \"07\" is not a decimal"},
+        BadInput{"UndoOfZero", "4:undo,1:0,", "the change number \"0\" is not a decimal"},
+        BadInput{"UndoOfTooLarge", "4:undo,19:1000000000000000000,", "is not a decimal"},
+        BadInput{"UndoWithoutItsField", "4:undo,", "\"undo\" needs 1 field(s)"},
         BadInput{"VerbIsCaseSensitive", "3:ADD,8:abcd.com,7:1.2.3.4,", "unknown verb \"ADD\""},
         BadInput{"ControlCharsInVerbAreEscaped", "4:a\x1b[m,", "unknown verb \"a\\x1B[m\""},
         BadInput{"AddWithoutFields", "3:add,", "before the domain"},
