@@ -84,6 +84,9 @@ void AppendableFile::Append(std::string_view bytes) {
     // O_APPEND puts the bytes at the very end, even if a program that ignores our locks made
     // the file grow meanwhile.
     auto error = posix::WriteAll(fd, bytes, -1);
+    if (!error) {
+        ReachFaultPoint("appended");
+    }
     if (!error && regular_) {
         error = posix::SyncData(fd);  // the line is on disk before the user hears it was added
     }

@@ -110,7 +110,6 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
                     before, ContentId::Of(hash),
                     {{lines + 1, static_cast<std::size_t>(before.size) - lastLine.size(), lastLine,
                       lastLine + bytes}});
-                ReachFaultPoint("add-recorded");
                 file.Append(bytes);
                 added.written = true;
             }

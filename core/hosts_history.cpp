@@ -10,6 +10,7 @@
 #include "change_author.h"
 #include "code_page.h"
 #include "errors.h"
+#include "file_access.h"
 #include "message_language.h"
 
 namespace torvane {
@@ -45,6 +46,12 @@ ContentId Before(const ChangeRecord& record) {
 
 ContentId After(const ChangeRecord& record) {
     return {record.afterHash, record.afterSize};
+}
+
+// A log whose last frame was cut short: a crash while that frame was appended, before its
+// change was written, leaves the file as the whole records left it. Anything else cut the log.
+bool CutByCrash(const HistoryLog& log, ContentId current) {
+    return log.records.empty() || After(log.records.back()) == current;
 }
 
 // How much of the history a record takes: its frame and what it keeps beside the log.
@@ -90,6 +97,15 @@ std::u16string LinesText(std::uint64_t first, std::uint64_t count) {
         return Filled(Tr("line %1$s"), {Number(first)});
     }
     return Filled(Tr("lines %1$s-%2$s"), {Number(first), Number(first + count - 1)});
+}
+
+// The line break that ends the first line of the text: CR LF or LF.
+std::string_view BreakAfterFirstLine(std::string_view text) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) {
+        return "\n";
+    }
+    return lf > 0 && text[lf - 1] == '\r' ? text.substr(lf - 1, 2) : text.substr(lf, 1);
 }
 
 UndoPlan Refusal(OutcomeCode code, std::uint64_t number, std::u16string message) {
@@ -143,6 +159,9 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
                 try {
                     parsed_ = ParseHistoryLog(*content.bytes);
                     log_ = std::move(*content.bytes);
+                    if (parsed_.cutShort && !CutByCrash(parsed_, before)) {
+                        throw HistoryFormatError("its last change is cut short");
+                    }
                 } catch (const HistoryFormatError& error) {
                     setAside({HistoryFault::Format, error.what()});
                 }
@@ -183,7 +202,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
         record.linesAdded = LinesAddedBy(hunks);
         record.linesRemoved = LinesRemovedBy(hunks);
         std::string undo = EncodeHunks(hunks);
-        if (undo.size() > HistoryKeepsBytes / 2) {
+        if (undo.size() + InlineUndoLimit > HistoryKeepsBytes) {
             record.undoPlace = UndoPlace::NotKept;
         } else if (undo.size() > InlineUndoLimit) {
             folder_->Replace(AttachedUndoName(record.number), undo);
@@ -208,6 +227,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
             number_ = 0;
             throw;
         }
+        ReachFaultPoint("history-recorded");
         log_ += bytes;
         parsed_.records.push_back(std::move(record));
         parsed_.ends.push_back(log_.size());
@@ -241,6 +261,7 @@ void ChangeRecorder::Finish() {
         // The log is written anew only now and then, so that most changes stay one append.
         if (first > 0 && parsed_.records.size() >= 2 * HistoryKeepsChanges) {
             const std::size_t start = parsed_.ends[first - 1];
+            ReachFaultPoint("history-compacting");
             folder_->Replace(LogName,
                              EncodeHeader(parsed_.records[first - 1].number) + log_.substr(start));
         }
@@ -267,6 +288,10 @@ HistoryView ReadHistory(std::u16string_view hostsPath, ContentId current, Histor
         log = ParseHistoryLog(*content.bytes);
     } catch (const HistoryFormatError& error) {
         view.damage = HistoryDamage{HistoryFault::Format, error.what()};
+        return view;
+    }
+    if (log.cutShort && !CutByCrash(log, current)) {
+        view.damage = HistoryDamage{HistoryFault::Format, "its last change is cut short"};
         return view;
     }
     if (NewestNeverWritten(log, current)) {
@@ -451,6 +476,12 @@ UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
         plan.hunks.push_back(
             {static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1,
              place.begin, place.hunk->added, place.hunk->removed});
+        // A last line that lacked its break got one from the change; where later lines follow
+        // it now, it keeps that break, so that no line runs into the next.
+        std::string& restored = plan.hunks.back().added;
+        if (!restored.empty() && restored.back() != '\n' && place.end < current.size()) {
+            restored += BreakAfterFirstLine(place.hunk->added);
+        }
     }
     return plan;
 }

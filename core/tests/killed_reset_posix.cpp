@@ -13,9 +13,7 @@
 
 namespace torvane {
 
-namespace {
-
-void KillAt(const std::string& point, const std::function<void()>& change) {
+void KillChangeAt(const std::string& point, const std::function<void()>& change) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -37,15 +35,13 @@ void KillAt(const std::string& point, const std::function<void()>& change) {
         << "the change did not stop at " << point;
 }
 
-}  // namespace
-
 void KillResetAt(const std::string& hosts, const std::u16string& text, const std::string& point) {
-    KillAt(point, [&] { ResetHostsFile(text, testsupport::U16(hosts)); });
+    KillChangeAt(point, [&] { ResetHostsFile(text, testsupport::U16(hosts)); });
 }
 
 void KillAddAt(const std::string& hosts, const std::u16string& domain,
                const std::u16string& address, const std::string& point) {
-    KillAt(point, [&] { AddMapping(domain, address, testsupport::U16(hosts)); });
+    KillChangeAt(point, [&] { AddMapping(domain, address, testsupport::U16(hosts)); });
 }
 
 }  // namespace torvane
