@@ -322,6 +322,45 @@ run_in_folder --file @hosts restore
 again "check restore after the restore: status 0" 0 \
     $'hosts 文件与初始化之前保存的内容相同，没有任何改动。\n' "" = -- --check --file @hosts restore
 
+step "history and undo: every change listed, shown and undone"
+run "$local_only" --file @hosts add abc.test 10.0.0.1
+read_bytes added "$folder/hosts"
+again "a remove after an add" 0 $'删除域名成功!\n' "" "$local_only" -- --file @hosts remove abc.test
+run_in_folder --file @hosts history
+history_lists_both() {
+    local line=$'\t[^\t]+\t[^\t]+\t'
+    [[ "$status" == 0 && -z "$err" && "$out" =~ ^[^$'\n']*$'\n'2${line}"remove abc.test"$'\t+0 -1\n'1${line}"add abc.test 10.0.0.1"$'\t+1 -0\n'[^$'\n']*"100"[^$'\n']*$'\n'$ ]]
+}
+check "history lists the changes newest first: number, time, user, command, lines" \
+    history_lists_both || show
+again "history show prints a change as a unified diff" 0 \
+    "*"$'\n@@ -1,0 +2 @@\n+10.0.0.1\tabc.test'"$eol" "" = -- --file @hosts history show 1
+again "check undo: the diff, nothing written" 3 "*"$'\n+10.0.0.1\tabc.test' "" = \
+    -- --check --file @hosts undo
+again "undo 1 refuses: the remove took its line" 2 "" "*更改 2" = -- --file @hosts undo 1
+again "undo reverts the newest change" 0 $'已撤销更改 2。\n' "" "$added" -- --file @hosts undo
+again "  and undo again reverts that undo" 0 $'已撤销更改 3。\n' "" "$local_only" -- --file @hosts undo
+again "json history: the changes newest first with their codes" 0 \
+    '*"changed_outside":false,"changes":[{"number":4,' "" = -- --json --file @hosts history
+again "json undo: the code and the lines" 0 \
+    '*"code":"undone","message":"\u5df2\u64a4\u9500\u66f4\u6539 4\u3002","note":"","before":[],"after":[{"line":2,"text":"10.0.0.1\tabc.test"}]' \
+    "" "$added" -- --json --file @hosts undo
+printf '# an editor\n' >>"$folder/hosts"
+again "history says where the file was changed outside Torvane" 0 \
+    "*："$'\n在 Torvane 之外被改动\n5\t' "" = -- --file @hosts history
+again "undo refuses to write over a change made outside Torvane" 2 "" \
+    "*在更改 5 之后被 Torvane 以外的程序改动过" = -- --file @hosts undo
+again "history show of no such change" 2 "" "*没有更改 9。" = -- --file @hosts history show 9
+again "json history show: the change, its lines and code" 0 \
+    '*"after":[{"line":2,"text":"10.0.0.1\tabc.test"}],"diff":' "" = \
+    -- --json --file @hosts history show 1
+expect "undo with no history" "$local_only" 2 "" "*没有可以撤销的更改" = -- --file @hosts undo
+for usage in "history show" "history show x" "history 3" "undo 0" "undo 1 2" "history show 01"; do
+    # shellcheck disable=SC2086 # the words are the arguments
+    expect "usage: $usage" "$local_only" 64 "" "*" = -- --file @hosts $usage
+done
+expect "usage: --check history" "$local_only" 64 "" "*undo。" = -- --check --file @hosts history
+
 step "--json"
 expect "json list: line, address and names" \
     $'# top\r\n127.0.0.1\tlocalhost\r\n\n10.0.0.1 a.test\tb.test # c.test\n' 0 \
