@@ -155,10 +155,18 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
             HistoryFolder::Content content = folder_->Read(LogName);
             if (content.damage) {
                 setAside(*content.damage);
-            } else if (content.bytes) {
+            } else {
                 try {
+                    // A new history gets its header on disk when it is made: a log that is
+                    // missing or lacks its header was emptied or taken away.
+                    if (!content.bytes) {
+                        throw HistoryFormatError("its log is missing");
+                    }
                     parsed_ = ParseHistoryLog(*content.bytes);
                     log_ = std::move(*content.bytes);
+                    if (parsed_.headerEnd == 0) {
+                        throw HistoryFormatError("its log is cut before its first change");
+                    }
                     if (parsed_.cutShort && !CutByCrash(parsed_, before)) {
                         throw HistoryFormatError("its last change is cut short");
                     }
@@ -169,11 +177,12 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
         }
         if (!folder_) {
             folder_ = HistoryFolder::Create(hostsPath_);
-            parsed_ = {};
-            log_.clear();
+            log_ = EncodeHeader(0);
+            folder_->Append(LogName, log_);
+            parsed_ = ParseHistoryLog(log_);
         }
         // A frame cut short by a crash, and a change recorded but never written, go first.
-        std::size_t keep = parsed_.headerEnd == 0 ? 0 : parsed_.whole;
+        std::size_t keep = parsed_.whole;
         if (NewestNeverWritten(parsed_, before)) {
             const ChangeRecord& newest = parsed_.records.back();
             if (newest.undoPlace == UndoPlace::Attached) {
@@ -214,11 +223,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
             record.undoPlace = UndoPlace::Inline;
             record.undo = std::move(undo);
         }
-        std::string bytes = log_.empty() ? EncodeHeader(parsed_.droppedThrough) : std::string();
-        if (log_.empty()) {
-            parsed_.headerEnd = bytes.size();
-        }
-        bytes += EncodeRecord(record);
+        const std::string bytes = EncodeRecord(record);
         logSizeBefore_ = log_.size();
         number_ = record.number;
         try {
@@ -279,7 +284,8 @@ HistoryView ReadHistory(std::u16string_view hostsPath, ContentId current, Histor
     }
     HistoryFolder::Content content = opened.folder->Read(LogName);
     if (content.damage || !content.bytes) {
-        view.damage = content.damage;
+        view.damage = content.damage ? content.damage
+                                     : HistoryDamage{HistoryFault::Format, "its log is missing"};
         return view;
     }
     HistoryLog log;
@@ -288,6 +294,10 @@ HistoryView ReadHistory(std::u16string_view hostsPath, ContentId current, Histor
         log = ParseHistoryLog(*content.bytes);
     } catch (const HistoryFormatError& error) {
         view.damage = HistoryDamage{HistoryFault::Format, error.what()};
+        return view;
+    }
+    if (log.headerEnd == 0) {
+        view.damage = HistoryDamage{HistoryFault::Format, "its log is cut before its first change"};
         return view;
     }
     if (log.cutShort && !CutByCrash(log, current)) {

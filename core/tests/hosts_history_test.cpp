@@ -183,6 +183,17 @@ TEST_F(HostsHistoryTest, RefusesWhereItsLinesAreNotAsItLeftThem) {
     EXPECT_EQ(ReadBytes(file_), before);
 }
 
+// A copy that an earlier version kept, with no history beside it, is still put back.
+TEST_F(HostsHistoryTest, RestoreTakesACopyThatAnEarlierVersionKept) {
+    WriteBytes(file_, "# stock\n");
+    WriteBytes(file_ + ".torvane-before-reset", Start);
+    RestoreHostsFile(Path());
+    EXPECT_EQ(ReadBytes(file_), Start);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"restore"});
+    EXPECT_EQ(Undo().code, OutcomeCode::Undone);
+    EXPECT_EQ(ReadBytes(file_), "# stock\n");
+}
+
 TEST_F(HostsHistoryTest, SaysWhenThereIsNoSuchChange) {
     WriteBytes(file_, Start);
     EXPECT_EQ(Undo().code, OutcomeCode::NoSuchChange);
@@ -261,20 +272,23 @@ TEST_P(DamagedHistoryTest, IsSetAsideAndANewOneBegun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plants, DamagedHistoryTest,
-    ::testing::Values(DamageCase{"NotAHistory",
-                                 [](const std::string& h) {
-                                     WriteBytes(h + "/log", "these are my notes\n");
-                                 }},
-                      DamageCase{"CutInTheMiddle",  // a crash cuts only the frame being appended
-                                 [](const std::string& h) {
-                                     std::filesystem::resize_file(
-                                         h + "/log", std::filesystem::file_size(h + "/log") - 200);
-                                 }},
-                      DamageCase{"AFileInItsPlace",
-                                 [](const std::string& h) {
-                                     std::filesystem::remove_all(h);
-                                     WriteBytes(h, "not a folder");
-                                 }}),
+    ::testing::Values(
+        DamageCase{"NotAHistory",
+                   [](const std::string& h) { WriteBytes(h + "/log", "these are my notes\n"); }},
+        DamageCase{"CutInTheMiddle",  // a crash cuts only the frame being appended
+                   [](const std::string& h) {
+                       std::filesystem::resize_file(h + "/log",
+                                                    std::filesystem::file_size(h + "/log") - 200);
+                   }},
+        DamageCase{"Emptied",
+                   [](const std::string& h) { std::filesystem::resize_file(h + "/log", 0); }},
+        DamageCase{"ItsLogTakenAway",
+                   [](const std::string& h) { std::filesystem::remove(h + "/log"); }},
+        DamageCase{"AFileInItsPlace",
+                   [](const std::string& h) {
+                       std::filesystem::remove_all(h);
+                       WriteBytes(h, "not a folder");
+                   }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
