@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "code_page.h"
 #include "content_hash.h"
+#include "file_access.h"
 #include "hosts_file.h"
 #include "hosts_history.h"
 #include "temp_folder.h"
@@ -181,6 +183,29 @@ TEST_F(HostsHistoryTest, RefusesWhereItsLinesAreNotAsItLeftThem) {
     EXPECT_EQ(Undo(2).code, OutcomeCode::UndoRefused);
     EXPECT_EQ(Undo().code, OutcomeCode::Undone);
     EXPECT_EQ(ReadBytes(file_), before);
+}
+
+// A change that fails after its record was made takes the record back: the history never
+// shows a change that the file lacks.
+TEST_F(HostsHistoryTest, AChangeThatFailsLeavesNoRecord) {
+    WriteBytes(file_, Start);
+    Add(u"one.test", u"10.0.0.1");
+    const std::string before = ReadBytes(file_);
+    SetFaultPointHookForTesting([](std::string_view point) {
+        if (point == "history-recorded") {
+            throw std::runtime_error("the write fails here");
+        }
+    });
+    EXPECT_THROW(Add(u"two.test", u"10.0.0.2"), std::runtime_error);
+    EXPECT_THROW(RemoveMapping(u"abc.test", Path()), std::runtime_error);
+    EXPECT_THROW(ResetHostsFile(u"# stock", Path()), std::runtime_error);
+    SetFaultPointHookForTesting({});
+    EXPECT_EQ(ReadBytes(file_), before);
+    const HistoryView view = View();
+    EXPECT_EQ(Commands(), std::vector<std::string>{"add one.test 10.0.0.1"});
+    EXPECT_FALSE(view.changedOutsideSince);
+    Add(u"two.test", u"10.0.0.2");
+    EXPECT_EQ(View().entries.back().record.number, 2u);
 }
 
 // A copy that an earlier version kept, with no history beside it, is still put back.
