@@ -47,6 +47,9 @@ void Stripe(std::array<std::uint64_t, 4>& lanes, const char* at) {
 }  // namespace
 
 void ContentHash::Update(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;  // its data() may be null, which memcpy must not get
+    }
     size_ += bytes.size();
     const char* at = bytes.data();
     const char* const end = at + bytes.size();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "change_author.h"
@@ -62,11 +63,13 @@ std::uint64_t KeptSize(const HistoryLog& log, std::size_t i) {
 }
 
 // The first record that the history still keeps: the newest ones, at most HistoryKeepsChanges
-// of at most HistoryKeepsBytes.
-std::size_t FirstKept(const HistoryLog& log, std::uint64_t* keptBytes = nullptr) {
+// of at most HistoryKeepsBytes, counting a record of `newSize` bytes about to join them.
+std::size_t FirstKept(const HistoryLog& log, std::uint64_t* keptBytes = nullptr,
+                      std::optional<std::uint64_t> newSize = std::nullopt) {
     std::size_t first = log.records.size();
-    std::uint64_t bytes = 0;
-    while (first > 0 && log.records.size() - first < HistoryKeepsChanges) {
+    std::uint64_t bytes = newSize.value_or(0);
+    const std::size_t joining = newSize ? 1 : 0;
+    while (first > 0 && log.records.size() - first + joining < HistoryKeepsChanges) {
         const std::uint64_t size = KeptSize(log, first - 1);
         if (bytes + size > HistoryKeepsBytes) {
             break;
@@ -224,6 +227,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
             record.undo = std::move(undo);
         }
         const std::string bytes = EncodeRecord(record);
+        DropWhatTheHistoryNoLongerKeeps(bytes.size() + record.undoSize);
         logSizeBefore_ = log_.size();
         number_ = record.number;
         try {
@@ -250,28 +254,27 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
     }
 }
 
+// Before the new record goes in, under the same lock: the oldest records that it pushes out go
+// with what they keep beside the log, and the log is written anew only now and then, so that
+// most changes stay one append.
+void ChangeRecorder::DropWhatTheHistoryNoLongerKeeps(std::uint64_t newSize) {
+    const std::size_t first = FirstKept(parsed_, nullptr, newSize);
+    for (std::size_t i = 0; i < first; ++i) {
+        if (parsed_.records[i].undoPlace == UndoPlace::Attached) {
+            folder_->Remove(AttachedUndoName(parsed_.records[i].number));
+        }
+    }
+    if (first > 0 && parsed_.records.size() + 1 >= 2 * HistoryKeepsChanges) {
+        ReachFaultPoint("history-compacting");
+        log_ =
+            EncodeHeader(parsed_.records[first - 1].number) + log_.substr(parsed_.ends[first - 1]);
+        folder_->Replace(LogName, log_);
+        parsed_ = ParseHistoryLog(log_);
+    }
+}
+
 void ChangeRecorder::Finish() {
     finished_ = true;
-    if (number_ == 0) {
-        return;
-    }
-    // Dropping the oldest is tidying: a failure here leaves them for the next change.
-    try {
-        const std::size_t first = FirstKept(parsed_);
-        for (std::size_t i = 0; i < first; ++i) {
-            if (parsed_.records[i].undoPlace == UndoPlace::Attached) {
-                folder_->Remove(AttachedUndoName(parsed_.records[i].number));
-            }
-        }
-        // The log is written anew only now and then, so that most changes stay one append.
-        if (first > 0 && parsed_.records.size() >= 2 * HistoryKeepsChanges) {
-            const std::size_t start = parsed_.ends[first - 1];
-            ReachFaultPoint("history-compacting");
-            folder_->Replace(LogName,
-                             EncodeHeader(parsed_.records[first - 1].number) + log_.substr(start));
-        }
-    } catch (const std::exception&) {
-    }
 }
 
 HistoryView ReadHistory(std::u16string_view hostsPath, ContentId current, HistoryTrust trust) {

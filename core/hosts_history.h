@@ -46,10 +46,10 @@ struct ContentId {
 };
 
 // The record of one change, made under the hosts file's lock. Record() puts it on disk before
-// the change writes; Finish() after the write drops what the history no longer keeps. Without
-// Finish() (the write failed) the record is taken back. A history that cannot be kept (damaged,
-// which is set aside and started anew, or a folder that takes no history) never stops the
-// change: Note() says what happened to it.
+// the change writes, with the oldest records that it pushes out dropped; Finish() says that the
+// write was made. Without Finish() (the write failed) the record is taken back. A history that
+// cannot be kept (damaged, which is set aside and started anew, or a folder that takes no history)
+// never stops the change: Note() says what happened to it.
 class ChangeRecorder {
   public:
     ChangeRecorder(std::u16string_view hostsPath, ChangeRequest request);
@@ -64,6 +64,8 @@ class ChangeRecorder {
     const std::u16string& Note() const { return note_; }
 
   private:
+    void DropWhatTheHistoryNoLongerKeeps(std::uint64_t newSize);
+
     std::u16string hostsPath_;
     ChangeRequest request_;
     std::optional<HistoryFolder> folder_;

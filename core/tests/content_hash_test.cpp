@@ -13,7 +13,7 @@ TEST(ContentHashTest, MatchesXxh64) {
         std::string input;
         std::uint64_t hash;
     } cases[] = {
-        {"", 0xef46db3751d8e999},
+        {std::string(), 0xef46db3751d8e999},
         {"a", 0xd24ec4f1a98c6e5b},
         {"abc", 0x44bc2cf5ad770999},
         {"0123456789abcdef0123456789abcdef0", 0xe87684f08d6d0816},
@@ -23,6 +23,7 @@ TEST(ContentHashTest, MatchesXxh64) {
     for (const auto& c : cases) {
         EXPECT_EQ(HashOf(c.input), c.hash) << c.input;
     }
+    EXPECT_EQ(HashOf(std::string_view()), 0xef46db3751d8e999) << "a view of no bytes at all";
 }
 
 // A streaming read hashes the file piece by piece: every split gives the hash of the whole.

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledChangeTest,
                                            KillCase{"UndoWritten", "temp-file-written", Undo}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Killed while the log is written anew, the history keeps its changes.
+// Killed while the log is written anew, before its own record, the history keeps the changes
+// before it.
 TEST(KilledCompactionTest, KeepsEveryChange) {
     TempFolder dir;
     const std::string hosts = dir.File("hosts");
@@ -117,7 +118,7 @@ TEST(KilledCompactionTest, KeepsEveryChange) {
     const HistoryView view = LookAtHistory(U16(hosts));
     ASSERT_FALSE(view.damage);
     ASSERT_EQ(view.entries.size(), 100u);
-    EXPECT_EQ(view.entries.back().record.number, 200u);
+    EXPECT_EQ(view.entries.back().record.number, 199u);
     EXPECT_FALSE(view.changedOutsideSince);
 }
 
