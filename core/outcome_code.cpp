@@ -7,7 +7,7 @@ namespace torvane {
 
 namespace {
 
-constexpr std::array<std::pair<OutcomeCode, std::string_view>, 28> Names{{
+constexpr std::array<std::pair<OutcomeCode, std::string_view>, 41> Names{{
     {OutcomeCode::Added, "added"},
     {OutcomeCode::InEffect, "in_effect"},
     {OutcomeCode::Removed, "removed"},
@@ -35,6 +35,19 @@ constexpr std::array<std::pair<OutcomeCode, std::string_view>, 28> Names{{
     {OutcomeCode::NoPolkit, "no_polkit"},
     {OutcomeCode::WriterFailed, "writer_failed"},
     {OutcomeCode::BadRequest, "bad_request"},
+    {OutcomeCode::SetAdded, "set_added"},
+    {OutcomeCode::SetRemoved, "set_removed"},
+    {OutcomeCode::SetLoaded, "set_loaded"},
+    {OutcomeCode::SwitchedOn, "switched_on"},
+    {OutcomeCode::SwitchedOff, "switched_off"},
+    {OutcomeCode::SetDeleted, "set_deleted"},
+    {OutcomeCode::Disabled, "disabled"},
+    {OutcomeCode::Enabled, "enabled"},
+    {OutcomeCode::NoSuchSet, "no_such_set"},
+    {OutcomeCode::RefusedSetName, "refused_set_name"},
+    {OutcomeCode::BrokenSets, "broken_sets"},
+    {OutcomeCode::RefusedLine, "refused_line"},
+    {OutcomeCode::SetConflict, "set_conflict"},
     {OutcomeCode::Failed, "failed"},
 }};
 

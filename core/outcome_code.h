@@ -38,6 +38,19 @@ enum class OutcomeCode {
     NoPolkit,         // polkit could not be reached to ask for the password
     WriterFailed,     // the privileged writer did not run, or gave no answer
     BadRequest,       // the privileged writer refused a request that is not well formed
+    SetAdded,         // the set maps the name at the address (the set was made where missing)
+    SetRemoved,       // the set no longer maps the name
+    SetLoaded,        // the set's lines were replaced by those of a file
+    SwitchedOn,       // the set is on (with "use", every other set off)
+    SwitchedOff,      // the set is off, its lines kept
+    SetDeleted,       // the set and its lines are gone
+    Disabled,         // the lines that mapped the name are kept but off
+    Enabled,          // the lines that "disable" kept are back
+    NoSuchSet,        // the file has no set of that name; nothing was written
+    RefusedSetName,   // refused: not a set name
+    BrokenSets,       // refused: the sets' markers are broken; nothing was written
+    RefusedLine,      // refused: a line of the file to load; nothing was written
+    SetConflict,      // refused: a line that a set or "disable" kept was changed since
     Failed,           // any other failure; nothing was reported as done
 };
 

@@ -1,0 +1,857 @@
+#include "hosts_sets.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "code_page.h"
+#include "hosts_lines.h"
+#include "ip_address.h"
+#include "line_break.h"
+#include "mapping_checks.h"
+#include "message_language.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr std::string_view OffPrefix = "#[off]";
+constexpr std::string_view BeginPrefix = "#[torvane-set ";
+constexpr std::string_view EndPrefix = "#[torvane-set-end ";
+constexpr std::string_view MarkerStem = "#[torvane-set";
+constexpr std::string_view TakenPrefix = "#[torvane-taken ";
+constexpr std::string_view DisabledTag = "#[torvane-disabled]";
+constexpr std::string_view RestTag = " #[torvane-rest]";
+constexpr std::size_t MaxSetName = 64;
+
+// A line of the content, its ending apart, so that every change keeps CR LF, LF or none.
+struct Line {
+    std::string text;
+    std::string ending;
+};
+using Lines = std::vector<Line>;
+
+Lines Split(std::string_view content) {
+    Lines lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t lf = content.find('\n', start);
+        if (lf == std::string_view::npos) {
+            lines.push_back({std::string(content.substr(start)), {}});
+            break;
+        }
+        const std::size_t textEnd = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.push_back({std::string(content.substr(start, textEnd - start)),
+                         std::string(content.substr(textEnd, lf + 1 - textEnd))});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::string Join(const Lines& lines) {
+    std::string content;
+    for (const Line& line : lines) {
+        content += line.text;
+        content += line.ending;
+    }
+    return content;
+}
+
+std::string Break() {
+    return ToSystemCodePage(LineBreak);
+}
+
+std::string TakenTag(std::string_view set) {
+    return std::string(TakenPrefix) + std::string(set) + "]";
+}
+
+std::string BeginMarker(std::string_view set, bool on) {
+    return std::string(BeginPrefix) + std::string(set) + (on ? " on]" : " off]");
+}
+
+std::string EndMarker(std::string_view set) {
+    return std::string(EndPrefix) + std::string(set) + "]";
+}
+
+std::u16string Shown(std::string_view bytes) {
+    return InQuotes(FromSystemCodePage(bytes));
+}
+
+std::u16string Number(std::size_t number) {
+    return FromUtf8(std::to_string(number));
+}
+
+// The address and names of a mapping line, or nothing for any other line.
+struct LineMapping {
+    std::string address;
+    std::vector<std::string> names;
+    ResolverAnswers answers;
+};
+
+std::optional<LineMapping> MappingOf(std::string_view text) {
+    const std::vector<Mapping> mappings = Mappings(text);
+    if (mappings.size() != 1) {
+        return std::nullopt;
+    }
+    LineMapping mapping{std::string(mappings[0].address), {}, {}};
+    for (const std::string_view name : mappings[0].names) {
+        mapping.names.emplace_back(name);
+    }
+    mapping.answers = ResolverAnswersOf(mapping.address).value_or(ResolverAnswers{});
+    return mapping;
+}
+
+// The blank-separated fields of a line before its comment.
+std::vector<std::string> FieldsBeforeComment(std::string_view text) {
+    std::vector<std::string> fields;
+    text = text.substr(0, text.find('#'));
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\r\v\f", at)) != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r\v\f", at), text.size());
+        fields.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+// The line without the names, as the remove takes them; nothing when no name is left.
+std::optional<std::string> WithoutNames(std::string_view text, const std::vector<std::string>& names) {
+    std::string left(text);
+    for (const std::string& name : names) {
+        left = RemoveHostName(left, name).content;
+    }
+    const std::optional<LineMapping> mapping = MappingOf(left);
+    if (!mapping) {
+        return std::nullopt;
+    }
+    return left;
+}
+
+bool Names(const std::vector<std::string>& names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& each) { return SameHostName(each, name); });
+}
+
+std::string_view WithoutOff(std::string_view text, std::string& prefix) {
+    prefix.clear();
+    if (text.starts_with(OffPrefix)) {
+        prefix = OffPrefix;
+        text.remove_prefix(OffPrefix.size());
+    }
+    return text;
+}
+
+// The line that stays active beside a kept one: the names left, marked, so that giving the
+// kept line back finds it.
+std::string RestLine(const std::string& text) {
+    return text.ends_with(RestTag) ? text : text + std::string(RestTag);
+}
+
+enum class Broken { StartWithoutEnd, EndWithoutStart, StartedTwice, Nested, InsideALine };
+
+std::u16string BrokenText(Broken what) {
+    switch (what) {
+        case Broken::StartWithoutEnd:
+            return Tr("a set starts there and never ends");
+        case Broken::EndWithoutStart:
+            return Tr("a set ends there that never started");
+        case Broken::StartedTwice:
+            return Tr("a set of that name started before");
+        case Broken::Nested:
+            return Tr("a set starts inside another");
+        case Broken::InsideALine:
+            break;
+    }
+    return Tr("a set's marker stands inside a line");
+}
+
+struct Layout {
+    std::vector<SetBlock> sets;
+    std::optional<std::size_t> brokenLine;
+    Broken broken = Broken::InsideALine;
+};
+
+// The sets of the lines, their lines counted from 0 here.
+Layout LayoutOf(const Lines& lines) {
+    Layout layout;
+    std::optional<SetBlock> open;
+    std::size_t offset = 0;
+    const auto fail = [&](std::size_t index, Broken what) {
+        layout.brokenLine = index + 1;
+        layout.broken = what;
+    };
+    for (std::size_t i = 0; i < lines.size() && !layout.brokenLine; ++i) {
+        const std::string& text = lines[i].text;
+        const std::size_t start = offset;
+        offset += text.size() + lines[i].ending.size();
+        const std::size_t stem = text.find(MarkerStem);
+        if (stem == std::string::npos) {
+            continue;
+        }
+        std::string name;
+        bool on = false;
+        bool begin = false;
+        if (stem == 0 && text.starts_with(BeginPrefix) && text.ends_with("]")) {
+            const std::string_view rest =
+                std::string_view(text).substr(BeginPrefix.size(), text.size() - BeginPrefix.size() - 1);
+            const std::size_t space = rest.rfind(' ');
+            const std::string_view state = space == std::string_view::npos ? "" : rest.substr(space + 1);
+            name = space == std::string_view::npos ? "" : std::string(rest.substr(0, space));
+            if (!IsSetName(name) || (state != "on" && state != "off")) {
+                fail(i, Broken::InsideALine);
+                break;
+            }
+            on = state == "on";
+            begin = true;
+        } else if (stem == 0 && text.starts_with(EndPrefix) && text.ends_with("]")) {
+            name = text.substr(EndPrefix.size(), text.size() - EndPrefix.size() - 1);
+            if (!IsSetName(name)) {
+                fail(i, Broken::InsideALine);
+                break;
+            }
+        } else {
+            fail(i, Broken::InsideALine);
+            break;
+        }
+        if (begin) {
+            if (open) {
+                fail(i, Broken::Nested);
+            } else if (std::any_of(layout.sets.begin(), layout.sets.end(),
+                                   [&](const SetBlock& set) { return set.name == name; })) {
+                fail(i, Broken::StartedTwice);
+            } else {
+                open = SetBlock{name, on, i + 1, 0, start, 0, 0};
+            }
+        } else if (!open || open->name != name) {
+            fail(i, Broken::EndWithoutStart);
+        } else {
+            open->endLine = i + 1;
+            open->end = offset;
+            layout.sets.push_back(std::move(*open));
+            open.reset();
+        }
+    }
+    if (open && !layout.brokenLine) {
+        fail(open->beginLine - 1, Broken::StartWithoutEnd);
+    }
+    // What each set maps, as it is when on.
+    for (SetBlock& set : layout.sets) {
+        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+            std::string prefix;
+            const std::string_view text = WithoutOff(lines[i].text, prefix);
+            if (const std::optional<LineMapping> mapping = MappingOf(text)) {
+                set.mappings += mapping->names.size();
+            }
+        }
+    }
+    return layout;
+}
+
+// The content as lines, with the edits of one set verb.
+class SetEditor {
+  public:
+    explicit SetEditor(std::string_view content) : lines_(Split(content)), original_(content) {}
+
+    Lines& lines() { return lines_; }
+    Layout layout() const { return LayoutOf(lines_); }
+    std::optional<SetBlock> Find(std::string_view name) const {
+        for (const SetBlock& set : layout().sets) {
+            if (set.name == name) {
+                return set;
+            }
+        }
+        return std::nullopt;
+    }
+    std::string Content() const { return Join(lines_); }
+    bool Changed() const { return Content() != original_; }
+    std::u16string& note() { return note_; }
+    // A line that could not be given back: where, once a release met it.
+    std::optional<std::size_t> conflict;
+
+    // What the set maps while it is on: each mapping line between its markers.
+    std::vector<LineMapping> MappingsOf(const SetBlock& set) const {
+        std::vector<LineMapping> mappings;
+        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+            std::string prefix;
+            if (const std::optional<LineMapping> mapping =
+                    MappingOf(WithoutOff(lines_[i].text, prefix))) {
+                mappings.push_back(*mapping);
+            }
+        }
+        return mappings;
+    }
+
+    // Takes off every active line outside the set (lines_ indexes [from, to) are the set's) the
+    // names that `take` picks, keeping each such line whole behind the tag, with the names left
+    // on an active line after it.
+    template <typename Take>
+    std::size_t TakeNames(const std::string& tag, std::size_t from, std::size_t to, Take take) {
+        std::size_t taken = 0;
+        Lines out;
+        out.reserve(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line& line = lines_[i];
+            const std::optional<LineMapping> mapping =
+                i >= from && i < to ? std::nullopt : MappingOf(line.text);
+            std::vector<std::string> names;
+            if (mapping) {
+                for (const std::string& name : mapping->names) {
+                    if (take(name, mapping->answers)) {
+                        names.push_back(name);
+                    }
+                }
+            }
+            if (names.empty()) {
+                out.push_back(line);
+                continue;
+            }
+            ++taken;
+            // The names left stand on the next line, which the kept one's ending goes to: a
+            // last line without one gets a break before them.
+            const std::optional<std::string> left = WithoutNames(line.text, names);
+            out.push_back({tag + line.text, left && line.ending.empty() ? Break() : line.ending});
+            if (left) {
+                out.push_back({RestLine(*left), line.ending});
+            }
+            TakenFrom(i, names);
+        }
+        lines_ = std::move(out);
+        return taken;
+    }
+
+    // Gives back every line kept behind the tag whose line as it was `pick` accepts, where the
+    // names left beside it are as the taking left them; otherwise `conflict` names the line.
+    template <typename Pick>
+    std::size_t GiveBack(const std::string& tag, Pick pick) {
+        std::size_t given = 0;
+        Lines out;
+        out.reserve(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            std::string prefix;
+            const std::string_view body = WithoutOff(lines_[i].text, prefix);
+            if (!body.starts_with(tag) || !pick(body.substr(tag.size()))) {
+                out.push_back(lines_[i]);
+                continue;
+            }
+            const std::string kept(body.substr(tag.size()));
+            const std::optional<LineMapping> keptMapping = MappingOf(kept);
+            const std::string& ending = lines_[i].ending;
+            ++given;
+            // The line after it: the names left, the names left kept for another set in turn,
+            // or neither when every name was taken.
+            std::string nextPrefix;
+            const std::string_view next =
+                i + 1 < lines_.size() ? WithoutOff(lines_[i + 1].text, nextPrefix) : "";
+            if (i + 1 < lines_.size() && nextPrefix == prefix && next.ends_with(RestTag) &&
+                !next.starts_with("#")) {
+                if (!IsLeftOf(kept, next)) {
+                    conflict = i + 2;
+                    return 0;
+                }
+                out.push_back({prefix + kept, lines_[i + 1].ending});
+                ++i;
+                continue;
+            }
+            const std::size_t close = next.find(']');
+            if (i + 1 < lines_.size() && nextPrefix == prefix && next.starts_with("#[torvane-") &&
+                !next.starts_with(MarkerStem) && close != std::string_view::npos &&
+                IsLeftOf(kept, next.substr(close + 1))) {
+                // The names left were taken in turn: that taking now keeps this whole line.
+                const std::string otherTag(next.substr(0, close + 1));
+                const std::string left(next.substr(close + 1));
+                std::vector<std::string> names;
+                std::string restPrefix;
+                const std::string_view rest =
+                    i + 2 < lines_.size() ? WithoutOff(lines_[i + 2].text, restPrefix) : "";
+                const bool hasRest = i + 2 < lines_.size() && restPrefix == prefix &&
+                                     rest.ends_with(RestTag) && !rest.starts_with("#");
+                const std::optional<LineMapping> leftMapping = MappingOf(left);
+                const std::optional<LineMapping> restMapping =
+                    hasRest ? MappingOf(rest) : std::nullopt;
+                for (const std::string& name : leftMapping ? leftMapping->names
+                                                           : std::vector<std::string>{}) {
+                    if (!restMapping || !Names(restMapping->names, name)) {
+                        names.push_back(name);
+                    }
+                }
+                const std::string& lastEnding = lines_[i + (hasRest ? 2 : 1)].ending;
+                const std::optional<std::string> stays = WithoutNames(kept, names);
+                out.push_back({prefix + otherTag + kept,
+                               stays && lastEnding.empty() ? Break() : lastEnding});
+                if (stays) {
+                    out.push_back({prefix + RestLine(*stays), lastEnding});
+                }
+                i += hasRest ? 2 : 1;
+                continue;
+            }
+            (void)keptMapping;
+            out.push_back({prefix + kept, ending});
+        }
+        lines_ = std::move(out);
+        return given;
+    }
+
+    // The names that one set holds, taken from wherever they answer elsewhere.
+    std::size_t TakeForSet(const SetBlock& set) {
+        const std::vector<LineMapping> held = MappingsOf(set);
+        return TakeNames(TakenTag(set.name), set.beginLine - 1, set.endLine,
+                         [&](const std::string& name, const ResolverAnswers& answers) {
+                             return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
+                                 return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
+                             });
+                         });
+    }
+
+    std::size_t GiveBackForSet(std::string_view set) {
+        return GiveBack(TakenTag(set), [](std::string_view) { return true; });
+    }
+
+    // Each line between the set's markers, with its state's prefix.
+    void Switch(const SetBlock& set, bool on) {
+        lines_[set.beginLine - 1].text = BeginMarker(set.name, on);
+        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+            std::string& text = lines_[i].text;
+            if (on && text.starts_with(OffPrefix)) {
+                text.erase(0, OffPrefix.size());
+            } else if (!on) {
+                text.insert(0, OffPrefix);
+            }
+        }
+    }
+
+    // Says which other set's lines gave a name up.
+    void TakenFrom(std::size_t index, const std::vector<std::string>& names) {
+        for (const SetBlock& other : layoutBefore_) {
+            if (index + 1 > other.beginLine && index + 1 < other.endLine) {
+                for (const std::string& name : names) {
+                    takenFromSets_.push_back({name, other.name});
+                }
+            }
+        }
+    }
+    void NoteTakenFrom(std::string_view set) {
+        for (const auto& [name, other] : takenFromSets_) {
+            if (!note_.empty()) {
+                note_ += u"\n";
+            }
+            note_ += Filled(Tr("The set %1$s also maps %2$s; the set %3$s, switched on later, "
+                               "answers for it now."),
+                            {Shown(other), Shown(name), Shown(set)});
+        }
+        takenFromSets_.clear();
+    }
+    void Remember() { layoutBefore_ = layout().sets; }
+
+  private:
+    // Whether `left` (with its mark) is the kept line without some of its names.
+    static bool IsLeftOf(std::string_view kept, std::string_view left) {
+        const std::optional<LineMapping> whole = MappingOf(kept);
+        const std::optional<LineMapping> part = MappingOf(left);
+        if (!whole || !part) {
+            return false;
+        }
+        std::vector<std::string> gone;
+        for (const std::string& name : whole->names) {
+            if (!Names(part->names, name)) {
+                gone.push_back(name);
+            }
+        }
+        const std::optional<std::string> expected = WithoutNames(kept, gone);
+        return expected && RestLine(*expected) == left;
+    }
+
+    Lines lines_;
+    std::string original_;
+    std::u16string note_;
+    std::vector<SetBlock> layoutBefore_;
+    std::vector<std::pair<std::string, std::string>> takenFromSets_;
+};
+
+SetChange Refused(OutcomeCode code, std::u16string message) {
+    return {code, false, {}, std::move(message), {}};
+}
+
+// The refusal of every set verb while the markers are broken, or of a name that is none.
+std::optional<SetChange> RefusedSet(const SetEditor& editor, std::string_view set) {
+    if (!IsSetName(set)) {
+        return Refused(OutcomeCode::RefusedSetName,
+                       Filled(Tr("%1$s is no set name: a set's name has letters, digits, \"-\", "
+                                 "\"_\" and \".\" only, at most 64 of them."),
+                              {InQuotes(FromUtf8(set))}));
+    }
+    const Layout layout = editor.layout();
+    if (layout.brokenLine) {
+        return Refused(OutcomeCode::BrokenSets,
+                       Filled(Tr("The sets of the hosts file are broken at line %1$s: %2$s. "
+                                 "Nothing was changed."),
+                              {Number(*layout.brokenLine), BrokenText(layout.broken)}));
+    }
+    return std::nullopt;
+}
+
+SetChange NoSuchSet(std::string_view set) {
+    return Refused(OutcomeCode::NoSuchSet,
+                   Filled(Tr("The hosts file has no set %1$s. Nothing was changed."), {Shown(set)}));
+}
+
+SetChange Conflict(const SetEditor& editor, std::string_view set) {
+    return Refused(OutcomeCode::SetConflict,
+                   Filled(Tr("Line %1$s is no longer as the set %2$s left it, so its lines were "
+                             "not given back. Nothing was changed."),
+                          {Number(*editor.conflict), Shown(set)}));
+}
+
+SetChange Done(SetEditor& editor, OutcomeCode code, std::u16string message) {
+    SetChange change{code, editor.Changed(), editor.Content(), std::move(message), editor.note()};
+    if (!change.changed) {
+        change.content.clear();
+    }
+    return change;
+}
+
+// Switches the set on or off where it stands; false when a line could not be given back.
+bool SwitchSet(SetEditor& editor, std::string_view name, bool on) {
+    std::optional<SetBlock> set = editor.Find(name);
+    if (set->on == on) {
+        return true;
+    }
+    if (!on) {
+        editor.GiveBackForSet(name);
+        if (editor.conflict) {
+            return false;
+        }
+        editor.Switch(*editor.Find(name), false);
+        return true;
+    }
+    editor.Switch(*set, true);
+    editor.Remember();
+    editor.TakeForSet(*editor.Find(name));
+    editor.NoteTakenFrom(name);
+    return true;
+}
+
+// Makes a set's lines anew: its names given back, `edit` applied to the lines between its
+// markers as they are when on, the state's prefix put back, and its names taken again if on.
+template <typename Edit>
+bool EditSet(SetEditor& editor, std::string_view name, Edit edit) {
+    const bool on = editor.Find(name)->on;
+    if (on) {
+        editor.GiveBackForSet(name);
+        if (editor.conflict) {
+            return false;
+        }
+    } else {
+        editor.Switch(*editor.Find(name), true);
+    }
+    const SetBlock set = *editor.Find(name);
+    Lines inner(editor.lines().begin() + static_cast<std::ptrdiff_t>(set.beginLine),
+                editor.lines().begin() + static_cast<std::ptrdiff_t>(set.endLine - 1));
+    edit(inner);
+    Lines& lines = editor.lines();
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(set.beginLine),
+                lines.begin() + static_cast<std::ptrdiff_t>(set.endLine - 1));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(set.beginLine), inner.begin(),
+                 inner.end());
+    if (on) {
+        editor.Remember();
+        editor.TakeForSet(*editor.Find(name));
+        editor.NoteTakenFrom(name);
+    } else {
+        lines[set.beginLine - 1].text = BeginMarker(name, true);
+        editor.Switch(*editor.Find(name), false);
+    }
+    return true;
+}
+
+// A new set, off, at the end of the content, on lines of its own.
+void AppendSet(SetEditor& editor, std::string_view name) {
+    Lines& lines = editor.lines();
+    if (!lines.empty() && lines.back().ending.empty()) {
+        lines.back().ending = Break();
+    }
+    lines.push_back({BeginMarker(name, false), Break()});
+    lines.push_back({EndMarker(name), Break()});
+}
+
+}  // namespace
+
+SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16string_view domain,
+                     std::u16string_view address) {
+    SetEditor editor(content);
+    if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
+        return *refused;
+    }
+    const CheckedAdd add = CheckCommandLineAdd(domain, address);
+    if (add.refusal) {
+        return Refused(add.refusal->code, add.refusal->message);
+    }
+    const std::string name = ToSystemCodePage(domain);
+    const std::string written = ToSystemCodePage(add.written);
+    if (!editor.Find(set)) {
+        AppendSet(editor, set);
+    }
+    bool already = false;
+    const bool edited = EditSet(editor, set, [&](Lines& inner) {
+        // The set keeps one answer of each family for a name: another of the same family goes.
+        Lines kept;
+        for (Line& line : inner) {
+            const std::optional<LineMapping> mapping = MappingOf(line.text);
+            if (mapping && Names(mapping->names, name)) {
+                if (mapping->answers == add.answers) {
+                    already = true;
+                } else if (AnswersElsewhere(mapping->answers, add.answers)) {
+                    if (const std::optional<std::string> left = WithoutNames(line.text, {name})) {
+                        line.text = *left;
+                    } else {
+                        continue;
+                    }
+                }
+            }
+            kept.push_back(std::move(line));
+        }
+        if (!already) {
+            kept.push_back({written + "\t" + name, Break()});
+        }
+        inner = std::move(kept);
+    });
+    if (!edited) {
+        return Conflict(editor, set);
+    }
+    if (!editor.Changed()) {
+        return Refused(OutcomeCode::InEffect,
+                       Filled(Tr("The set %1$s maps %2$s to %3$s already; nothing was changed."),
+                              {Shown(set), InQuotes(domain), InQuotes(add.written)}));
+    }
+    return Done(editor, OutcomeCode::SetAdded,
+                Filled(Tr("The set %1$s maps %2$s to %3$s."),
+                       {Shown(set), InQuotes(domain), InQuotes(add.written)}));
+}
+
+SetChange PlanSetRemove(std::string_view content, std::string_view set, std::u16string_view domain) {
+    SetEditor editor(content);
+    if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
+        return *refused;
+    }
+    if (!editor.Find(set)) {
+        return NoSuchSet(set);
+    }
+    const std::string name = ToSystemCodePage(domain);
+    bool found = false;
+    const bool edited = EditSet(editor, set, [&](Lines& inner) {
+        Lines kept;
+        for (Line& line : inner) {
+            const std::optional<LineMapping> mapping = MappingOf(line.text);
+            if (mapping && Names(mapping->names, name)) {
+                found = true;
+                const std::optional<std::string> left = WithoutNames(line.text, {name});
+                if (!left) {
+                    continue;
+                }
+                line.text = *left;
+            }
+            kept.push_back(std::move(line));
+        }
+        inner = std::move(kept);
+    });
+    if (!edited) {
+        return Conflict(editor, set);
+    }
+    if (!found) {
+        return Refused(OutcomeCode::NotPresent,
+                       Filled(Tr("The set %1$s does not map %2$s; nothing was changed."),
+                              {Shown(set), InQuotes(domain)}));
+    }
+    return Done(editor, OutcomeCode::SetRemoved,
+                Filled(Tr("The set %1$s no longer maps %2$s."), {Shown(set), InQuotes(domain)}));
+}
+
+SetChange PlanSetLoad(std::string_view content, std::string_view set, std::string_view text) {
+    SetEditor editor(content);
+    if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
+        return *refused;
+    }
+    Lines loaded = Split(text);
+    std::size_t number = 0;
+    std::size_t mappings = 0;
+    for (Line& line : loaded) {
+        ++number;
+        if (line.text.find(MarkerStem) != std::string::npos ||
+            line.text.find("#[torvane-") != std::string::npos || line.text.starts_with(OffPrefix)) {
+            return Refused(OutcomeCode::RefusedLine,
+                           Filled(Tr("Line %1$s of the file was refused: it holds a mark of "
+                                     "Torvane's own. Nothing was changed."),
+                                  {Number(number)}));
+        }
+        // Blank lines and comments stay as they are; every other line is a mapping, checked
+        // as an add checks it.
+        const std::size_t first = line.text.find_first_not_of(" \t\r\v\f");
+        if (first == std::string::npos || line.text[first] == '#') {
+            continue;
+        }
+        const std::vector<std::string> fields = FieldsBeforeComment(line.text);
+        if (fields.size() < 2) {
+            return Refused(OutcomeCode::RefusedLine,
+                           Filled(Tr("Line %1$s of the file was refused: it is no mapping of an "
+                                     "address to a name. Nothing was changed."),
+                                  {Number(number)}));
+        }
+        const LineMapping given{fields[0], {fields.begin() + 1, fields.end()}, {}};
+        const LineMapping* mapping = &given;
+        for (const std::string& name : mapping->names) {
+            const CheckedAdd add =
+                CheckCommandLineAdd(FromSystemCodePage(name), FromSystemCodePage(mapping->address));
+            if (add.refusal) {
+                return Refused(OutcomeCode::RefusedLine,
+                               Filled(Tr("Line %1$s of the file was refused: %2$s Nothing was "
+                                         "changed."),
+                                      {Number(number), add.refusal->message}));
+            }
+        }
+        mappings += mapping->names.size();
+        line.ending = Break();
+    }
+    for (Line& line : loaded) {
+        if (line.ending.empty()) {
+            line.ending = Break();
+        }
+    }
+    if (!editor.Find(set)) {
+        AppendSet(editor, set);
+    }
+    if (!EditSet(editor, set, [&](Lines& inner) { inner = loaded; })) {
+        return Conflict(editor, set);
+    }
+    if (!editor.Changed()) {
+        return Refused(OutcomeCode::InEffect,
+                       Filled(Tr("The set %1$s holds these lines already; nothing was changed."),
+                              {Shown(set)}));
+    }
+    return Done(editor, OutcomeCode::SetLoaded,
+                Filled(Tr("The set %1$s now holds the %2$s mappings of the file."),
+                       {Shown(set), Number(mappings)}));
+}
+
+SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitch to) {
+    SetEditor editor(content);
+    if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
+        return *refused;
+    }
+    if (!editor.Find(set)) {
+        return NoSuchSet(set);
+    }
+    if (to == SetSwitch::Use) {
+        for (const SetBlock& other : editor.layout().sets) {
+            if (other.name != set && other.on && !SwitchSet(editor, other.name, false)) {
+                return Conflict(editor, other.name);
+            }
+        }
+    }
+    if (!SwitchSet(editor, set, to != SetSwitch::Off)) {
+        return Conflict(editor, set);
+    }
+    const std::u16string done =
+        to == SetSwitch::Off  ? Filled(Tr("The set %1$s is off."), {Shown(set)})
+        : to == SetSwitch::On ? Filled(Tr("The set %1$s is on."), {Shown(set)})
+                              : Filled(Tr("The set %1$s is on, and every other set is off."),
+                                       {Shown(set)});
+    if (!editor.Changed()) {
+        return Refused(OutcomeCode::InEffect,
+                       done + Tr(" Nothing needed changing."));
+    }
+    return Done(editor, to == SetSwitch::Off ? OutcomeCode::SwitchedOff : OutcomeCode::SwitchedOn,
+                done);
+}
+
+SetChange PlanSetDelete(std::string_view content, std::string_view set) {
+    SetEditor editor(content);
+    if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
+        return *refused;
+    }
+    if (!editor.Find(set)) {
+        return Refused(OutcomeCode::NotPresent,
+                       Filled(Tr("The hosts file has no set %1$s; nothing was changed."),
+                              {Shown(set)}));
+    }
+    if (!SwitchSet(editor, set, false)) {
+        return Conflict(editor, set);
+    }
+    const SetBlock block = *editor.Find(set);
+    Lines& lines = editor.lines();
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block.beginLine - 1),
+                lines.begin() + static_cast<std::ptrdiff_t>(block.endLine));
+    return Done(editor, OutcomeCode::SetDeleted,
+                Filled(Tr("The set %1$s and its lines are gone."), {Shown(set)}));
+}
+
+SetChange PlanDisable(std::string_view content, std::u16string_view domain) {
+    if (const std::optional<Refusal> refusal = RemoveRefusal(domain)) {
+        return Refused(refusal->code, refusal->message);
+    }
+    SetEditor editor(content);
+    const std::string name = ToSystemCodePage(domain);
+    editor.TakeNames(std::string(DisabledTag), 0, 0,
+                     [&](const std::string& each, const ResolverAnswers&) {
+                         return SameHostName(each, name);
+                     });
+    if (!editor.Changed()) {
+        return Refused(OutcomeCode::NotPresent,
+                       Filled(Tr("No line that is on maps %1$s; nothing was changed."),
+                              {InQuotes(domain)}));
+    }
+    return Done(editor, OutcomeCode::Disabled,
+                Filled(Tr("%1$s is off: the lines that mapped it are kept, and \"enable\" brings "
+                          "them back."),
+                       {InQuotes(domain)}));
+}
+
+SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
+    if (const std::optional<Refusal> refusal = RemoveRefusal(domain)) {
+        return Refused(refusal->code, refusal->message);
+    }
+    SetEditor editor(content);
+    const std::string name = ToSystemCodePage(domain);
+    editor.GiveBack(std::string(DisabledTag), [&](std::string_view kept) {
+        const std::optional<LineMapping> mapping = MappingOf(kept);
+        return mapping && Names(mapping->names, name);
+    });
+    if (editor.conflict) {
+        return Refused(OutcomeCode::SetConflict,
+                       Filled(Tr("Line %1$s is no longer as \"disable\" left it, so its lines were "
+                                 "not given back. Nothing was changed."),
+                              {Number(*editor.conflict)}));
+    }
+    if (!editor.Changed()) {
+        return Refused(OutcomeCode::NotPresent,
+                       Filled(Tr("%1$s is not off; nothing was changed."), {InQuotes(domain)}));
+    }
+    return Done(editor, OutcomeCode::Enabled,
+                Filled(Tr("%1$s is on again."), {InQuotes(domain)}));
+}
+
+std::string SetListText(std::string_view content) {
+    std::string list;
+    for (const SetBlock& set : ReadSets(content).sets) {
+        list += set.name + (set.on ? "\ton\t" : "\toff\t") + std::to_string(set.mappings) + "\n";
+    }
+    return list;
+}
+
+bool IsSetName(std::string_view name) {
+    if (name.empty() || name.size() > MaxSetName) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    });
+}
+
+SetLayout ReadSets(std::string_view content) {
+    const Layout layout = LayoutOf(Split(content));
+    SetLayout sets{layout.sets, layout.brokenLine, {}};
+    if (layout.brokenLine) {
+        sets.brokenWhat = ToUtf8(BrokenText(layout.broken));
+    }
+    return sets;
+}
+
+}  // namespace torvane

@@ -1,0 +1,81 @@
+#pragma once
+
+// Sets of mappings, kept in the hosts file itself between whole-line markers of their own, so
+// that the file alone is the truth:
+//
+//     #[torvane-set staging on]
+//     10.0.0.5	www.example.test
+//     #[torvane-set-end staging]
+//
+// A set that is off has each line between its markers behind one exact prefix, "#[off]", which
+// the resolver skips as a comment and which comes off again byte for byte. While a set is on,
+// each of its names answers only the set's address for the questions of that address's family:
+// a line elsewhere that would answer such a question with another address gives the name up,
+// reversibly, as a pair: "#[torvane-taken NAME]" before the whole line as it was, then the line
+// without the name (left out when no name remains). Switching the set off gives the line back.
+// A name turned off outside the sets ("disable") is kept the same way, behind
+// "#[torvane-disabled]". Nothing here touches a file: each plan takes the content and gives the
+// new one.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outcome_code.h"
+
+namespace torvane {
+
+// A set's place in the content.
+struct SetBlock {
+    std::string name;
+    bool on = false;
+    std::size_t beginLine = 0;  // of its markers, from 1
+    std::size_t endLine = 0;
+    std::size_t begin = 0;  // byte offsets: from the start of its first marker
+    std::size_t end = 0;    // to the end of its last one, line ending included
+    std::size_t mappings = 0;
+};
+
+// The sets of the content, or where their markers are broken: a start without an end, an end
+// without a start, one name started twice, a block inside another, a marker inside a line.
+struct SetLayout {
+    std::vector<SetBlock> sets;
+    std::optional<std::size_t> brokenLine;
+    std::string brokenWhat;  // in English
+};
+SetLayout ReadSets(std::string_view content);
+
+// A set's name: letters, digits, "-", "_" and ".", at most 64 of them.
+bool IsSetName(std::string_view name);
+
+// What a set verb makes of the content. `content` is the new content when `changed`; `code`
+// says what it came to (or why it was refused, with `message` and nothing changed); `note` says
+// what else the change did, such as a name taken from another set that is on.
+struct SetChange {
+    OutcomeCode code = OutcomeCode::Failed;
+    bool changed = false;
+    std::string content;
+    std::u16string message;
+    std::u16string note;
+};
+
+// The mapping of the name at the address (written as the command line's add writes it) into the
+// set, which is made, off, where it does not exist yet.
+SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16string_view domain,
+                     std::u16string_view address);
+SetChange PlanSetRemove(std::string_view content, std::string_view set, std::u16string_view domain);
+// The set's mappings replaced by the hosts lines of `lines`: each mapping line checked as an
+// add checks it; comments and blank lines are kept as they are.
+SetChange PlanSetLoad(std::string_view content, std::string_view set, std::string_view lines);
+enum class SetSwitch { On, Off, Use };
+SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitch to);
+SetChange PlanSetDelete(std::string_view content, std::string_view set);
+SetChange PlanDisable(std::string_view content, std::u16string_view domain);
+SetChange PlanEnable(std::string_view content, std::u16string_view domain);
+
+// The content's sets for `set list`, and one set's lines as they are when on, for `set show`.
+std::string SetListText(std::string_view content);
+
+}  // namespace torvane

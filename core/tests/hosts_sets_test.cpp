@@ -1,0 +1,207 @@
+// Sets planned on contents: what each verb writes, byte for byte, and that switching back and
+// forth gives the same bytes.
+#include "hosts_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+#include "hosts_lines.h"
+
+namespace torvane {
+namespace {
+
+std::string Applied(const std::string& content, const SetChange& change) {
+    return change.changed ? change.content : content;
+}
+
+// The content after each step, failing the test where a step was refused.
+class SetSteps {
+  public:
+    explicit SetSteps(std::string content) : content_(std::move(content)) {}
+    SetSteps& Add(const char* set, const char16_t* domain, const char16_t* address) {
+        return Step(PlanSetAdd(content_, set, domain, address));
+    }
+    SetSteps& Switch(const char* set, SetSwitch to) { return Step(PlanSetSwitch(content_, set, to)); }
+    SetSteps& Disable(const char16_t* domain) { return Step(PlanDisable(content_, domain)); }
+    SetSteps& Enable(const char16_t* domain) { return Step(PlanEnable(content_, domain)); }
+    SetSteps& Delete(const char* set) { return Step(PlanSetDelete(content_, set)); }
+    const std::string& content() const { return content_; }
+    const SetChange& last() const { return last_; }
+
+  private:
+    SetSteps& Step(SetChange change) {
+        EXPECT_TRUE(change.changed) << ToUtf8(change.message);
+        content_ = Applied(content_, change);
+        last_ = std::move(change);
+        return *this;
+    }
+    std::string content_;
+    SetChange last_;
+};
+
+const std::string Local = "127.0.0.1\tlocalhost\n";
+
+TEST(HostsSetsTest, AddMakesASetThatIsOffAndOnTakesItsNamesFromOtherLines) {
+    SetSteps steps(Local + "10.0.0.1 www.test api.test # web\n");
+    steps.Add("staging", u"www.test", u"10.0.0.5");
+    EXPECT_EQ(steps.content(), Local + "10.0.0.1 www.test api.test # web\n"
+                                       "#[torvane-set staging off]\n"
+                                       "#[off]10.0.0.5\twww.test\n"
+                                       "#[torvane-set-end staging]\n");
+    EXPECT_EQ(steps.last().code, OutcomeCode::SetAdded);
+    const std::string off = steps.content();
+    steps.Switch("staging", SetSwitch::On);
+    EXPECT_EQ(steps.content(), Local + "#[torvane-taken staging]10.0.0.1 www.test api.test # web\n"
+                                       "10.0.0.1 api.test # web #[torvane-rest]\n"
+                                       "#[torvane-set staging on]\n"
+                                       "10.0.0.5\twww.test\n"
+                                       "#[torvane-set-end staging]\n");
+    EXPECT_EQ(MappingList(steps.content()),
+              "127.0.0.1\tlocalhost\n10.0.0.1\tapi.test\n10.0.0.5\twww.test\n");
+    steps.Switch("staging", SetSwitch::Off);
+    EXPECT_EQ(steps.content(), off);
+}
+
+// On and off, and on, use another and use it again, give the file back byte for byte: CR LF,
+// tabs, comments and blank lines inside and outside the sets, a missing final break.
+TEST(HostsSetsTest, SwitchingBackAndForthKeepsEveryByte) {
+    const std::vector<std::string> files = {
+        "# Hosts\r\n127.0.0.1\tlocalhost\r\n\r\n10.0.0.1\twww.test  # old\r\n"
+        "#[torvane-set staging off]\r\n#[off]# staging\r\n#[off]\r\n#[off]10.0.0.5\twww.test\r\n"
+        "#[off]10.0.0.6 api.test cdn.test\r\n#[torvane-set-end staging]\r\n"
+        "#[torvane-set dev off]\r\n#[off]192.168.1.9 www.test api.test\r\n"
+        "#[torvane-set-end dev]\r\n10.0.0.2 cdn.test mail.test",
+        "10.0.0.1 www.test\n#[torvane-set staging off]\n#[off]10.0.0.5 www.test\n"
+        "#[torvane-set-end staging]\n#[torvane-set dev off]\n#[off]::1 www.test\n"
+        "#[off]10.0.0.7 www.test\n#[torvane-set-end dev]",
+    };
+    for (const std::string& file : files) {
+        SetSteps steps(file);
+        steps.Switch("staging", SetSwitch::On).Switch("staging", SetSwitch::Off);
+        EXPECT_EQ(steps.content(), file);
+        steps.Switch("staging", SetSwitch::On);
+        const std::string stagingOn = steps.content();
+        steps.Switch("dev", SetSwitch::Use);
+        EXPECT_EQ(PlanSetSwitch(steps.content(), "staging", SetSwitch::Off).code,
+                  OutcomeCode::InEffect);
+        steps.Switch("staging", SetSwitch::Use);
+        EXPECT_EQ(steps.content(), stagingOn);
+        steps.Switch("staging", SetSwitch::Off);
+        EXPECT_EQ(steps.content(), file);
+    }
+}
+
+// Where two sets that are on map one name, the one switched on last answers, the command says
+// so, and switching it off gives the name back to the other.
+TEST(HostsSetsTest, TheSetSwitchedOnLastWins) {
+    SetSteps steps(Local);
+    steps.Add("a", u"www.test", u"10.0.0.1").Add("b", u"www.test", u"10.0.0.2");
+    steps.Switch("a", SetSwitch::On);
+    const std::string aOn = steps.content();
+    steps.Switch("b", SetSwitch::On);
+    EXPECT_NE(steps.last().note.find(u"www.test"), std::u16string::npos);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.2\twww.test\n");
+    steps.Switch("b", SetSwitch::Off);
+    EXPECT_EQ(steps.content(), aOn);
+    steps.Switch("b", SetSwitch::On).Switch("a", SetSwitch::Off).Switch("b", SetSwitch::Off);
+    steps.Switch("a", SetSwitch::On);
+    EXPECT_EQ(steps.content(), aOn);
+}
+
+TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
+    const std::string file = "10.0.0.1\twww.test api.test\r\n10.0.0.2 www.test\r\n::1 www.test";
+    SetSteps steps(file);
+    steps.Disable(u"www.test");
+    EXPECT_EQ(MappingList(steps.content()), "10.0.0.1\tapi.test\n");
+    steps.Disable(u"api.test");
+    EXPECT_EQ(MappingList(steps.content()), "");
+    steps.Enable(u"www.test");
+    EXPECT_EQ(MappingList(steps.content()), "10.0.0.1\twww.test\n10.0.0.2\twww.test\n::1\twww.test\n");
+    steps.Enable(u"api.test");
+    EXPECT_EQ(steps.content(), file);
+    EXPECT_EQ(PlanEnable(file, u"www.test").code, OutcomeCode::NotPresent);
+}
+
+TEST(HostsSetsTest, EachVerbTwiceChangesNothingTheSecondTime) {
+    SetSteps steps(Local);
+    steps.Add("a", u"www.test", u"10.0.0.1");
+    EXPECT_EQ(PlanSetAdd(steps.content(), "a", u"www.test", u"10.0.0.1").code, OutcomeCode::InEffect);
+    EXPECT_EQ(PlanSetSwitch(steps.content(), "a", SetSwitch::Off).code, OutcomeCode::InEffect);
+    steps.Switch("a", SetSwitch::On);
+    EXPECT_EQ(PlanSetSwitch(steps.content(), "a", SetSwitch::On).code, OutcomeCode::InEffect);
+    EXPECT_EQ(PlanSetSwitch(steps.content(), "a", SetSwitch::Use).code, OutcomeCode::InEffect);
+    EXPECT_EQ(PlanSetRemove(steps.content(), "a", u"api.test").code, OutcomeCode::NotPresent);
+    steps.Delete("a");
+    EXPECT_EQ(steps.content(), Local);
+    EXPECT_EQ(PlanSetDelete(steps.content(), "a").code, OutcomeCode::NotPresent);
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string content;
+    std::size_t line;
+};
+
+class BrokenSetsTest : public ::testing::TestWithParam<BrokenCase> {};
+
+// Markers broken by hand make every set verb refuse, naming the line, and change nothing.
+TEST_P(BrokenSetsTest, EverySetVerbRefuses) {
+    const std::string& content = GetParam().content;
+    EXPECT_EQ(ReadSets(content).brokenLine, GetParam().line);
+    for (const SetChange& change :
+         {PlanSetAdd(content, "a", u"www.test", u"10.0.0.1"), PlanSetSwitch(content, "a", SetSwitch::On),
+          PlanSetRemove(content, "a", u"www.test"), PlanSetDelete(content, "a"),
+          PlanSetLoad(content, "a", "10.0.0.1 www.test\n")}) {
+        EXPECT_EQ(change.code, OutcomeCode::BrokenSets);
+        EXPECT_FALSE(change.changed);
+        EXPECT_NE(change.message.find(FromUtf8(std::to_string(GetParam().line))),
+                  std::u16string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenSetsTest,
+    ::testing::Values(
+        BrokenCase{"StartWithoutEnd", Local + "#[torvane-set a on]\n10.0.0.1 x.test\n", 2},
+        BrokenCase{"EndWithoutStart", Local + "#[torvane-set-end a]\n", 2},
+        BrokenCase{"StartedTwice",
+                   "#[torvane-set a on]\n#[torvane-set-end a]\n#[torvane-set a off]\n"
+                   "#[torvane-set-end a]\n",
+                   3},
+        BrokenCase{"Nested", "#[torvane-set a on]\n#[torvane-set b on]\n#[torvane-set-end b]\n"
+                             "#[torvane-set-end a]\n",
+                   2},
+        BrokenCase{"MarkerInsideALine", Local + "10.0.0.1 x.test #[torvane-set a on]\n", 2},
+        BrokenCase{"UnknownState", "#[torvane-set a maybe]\n#[torvane-set-end a]\n", 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(HostsSetsTest, RefusesANameThatIsNone) {
+    for (const char* name : {"", "a b", "a\nb", "a#b", "a]b", "ä"}) {
+        EXPECT_EQ(PlanSetAdd(Local, name, u"www.test", u"10.0.0.1").code,
+                  OutcomeCode::RefusedSetName)
+            << name;
+    }
+    EXPECT_TRUE(IsSetName("Staging-2.eu_west"));
+}
+
+TEST(HostsSetsTest, LoadReplacesTheSetsLinesOrRefusesNamingTheLine) {
+    SetSteps steps(Local);
+    steps.Add("a", u"old.test", u"10.0.0.1");
+    const SetChange loaded =
+        PlanSetLoad(steps.content(), "a", "# staging\n10.0.0.5 www.test api.test\n::1 cdn.test");
+    EXPECT_EQ(loaded.code, OutcomeCode::SetLoaded);
+    EXPECT_EQ(loaded.content, Local + "#[torvane-set a off]\n#[off]# staging\n"
+                                      "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
+                                      "#[torvane-set-end a]\n");
+    const SetChange refused =
+        PlanSetLoad(steps.content(), "a", "10.0.0.5 www.test\n10.0.0.300 api.test\n");
+    EXPECT_EQ(refused.code, OutcomeCode::RefusedLine);
+    EXPECT_NE(refused.message.find(u"2"), std::u16string::npos) << ToUtf8(refused.message);
+    EXPECT_FALSE(refused.changed);
+}
+
+}  // namespace
+}  // namespace torvane
