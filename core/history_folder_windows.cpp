@@ -54,8 +54,9 @@ bool Trusted(PSID owner, HistoryTrust trust) {
     ThrowWriteError(path, FileStep::Write, reason);
 }
 
+// The system's text without the line break and full stop that FormatMessageW ends it with.
 HistoryDamage Unreadable(std::error_code reason) {
-    return {HistoryFault::Unreadable, reason.message()};
+    return {HistoryFault::Unreadable, ToUtf8(SystemErrorText(reason))};
 }
 
 HANDLE OpenFolder(const std::wstring& path) {
