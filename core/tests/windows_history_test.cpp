@@ -90,9 +90,9 @@ const DamageCase DamageCases[] = {
      HistoryFault::NotAFolder, ""},
 };
 
-class DamagedHistoryTest : public ::testing::TestWithParam<DamageCase> {};
+class WindowsDamagedHistoryTest : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(DamagedHistoryTest, IsNotReadAndTheNextChangeSetsItAsideAndStartsAnew) {
+TEST_P(WindowsDamagedHistoryTest, IsNotReadAndTheNextChangeSetsItAsideAndStartsAnew) {
     TempFolder dir;
     const std::string hosts = dir.File("hosts");
     const std::string history = HistoryOf(hosts);
@@ -135,7 +135,7 @@ TEST_P(DamagedHistoryTest, IsNotReadAndTheNextChangeSetsItAsideAndStartsAnew) {
     EXPECT_EQ(fresh.entries[0].record.operands, (std::vector<std::string>{"abc.test", "1.2.3.4"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Histories, DamagedHistoryTest, ::testing::ValuesIn(DamageCases),
+INSTANTIATE_TEST_SUITE_P(Histories, WindowsDamagedHistoryTest, ::testing::ValuesIn(DamageCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 std::vector<std::string> VerbsOf(const HistoryView& view) {
