@@ -1,8 +1,9 @@
 #pragma once
 
 // Where the history of a hosts file lives, and the file operations on it that differ between
-// operating systems: the folder "<name>.torvane-history" beside the file that the path's links
-// lead to, so that each hosts file (the system's, a chroot's, any --file) has its own. It is
+// operating systems: the folder "<name>.torvane-history" beside the file (on POSIX beside the
+// file that the path's links lead to), so that each hosts file (the system's, a chroot's, any
+// --file) has its own. It is
 // read only where it belongs to whoever may write that file, and a folder that is not so is
 // never taken for a history. Every failure of a write throws WriteError.
 
@@ -50,7 +51,8 @@ class HistoryFolder {
     struct Opened;
     static Opened Open(std::u16string_view hostsPath, HistoryTrust trust);
 
-    // A new, empty folder, on disk: readable by others as far as the hosts file is.
+    // A new, empty folder, on disk: on POSIX readable by others as far as the hosts file is, on
+    // Windows with the rights that the hosts file's folder gives.
     static HistoryFolder Create(std::u16string_view hostsPath);
 
     // Moves whatever lies under the folder's name aside, to a name of its own beside it that

@@ -115,7 +115,6 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
             }
             file.Close();
             if (added.written) {
-                recorder.Finish();
                 FlushResolverCache();
             }
             added.historyNote = recorder.Note();
@@ -144,7 +143,6 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
         return after;
     });
     if (added.written) {
-        recorder.Finish();
         FlushResolverCache();
     }
     added.historyNote = recorder.Note();
@@ -244,7 +242,6 @@ ChangeOutcome RemoveMapping(std::u16string_view domain, std::u16string_view host
     if (!removed) {
         return {OutcomeCode::NotPresent, NoSuchMappingMessage(domain)};
     }
-    recorder.Finish();
     FlushResolverCache();
     return {OutcomeCode::Removed, MappingRemovedMessage(), recorder.Note()};
 }
@@ -255,7 +252,6 @@ std::u16string ResetHostsFile(std::u16string_view text, std::u16string_view host
                                  [&](std::string_view old, std::string_view bytes) {
                                      RecordReplacement(recorder, old, bytes);
                                  });
-    recorder.Finish();
     FlushResolverCache();
     return recorder.Note();
 }
@@ -274,7 +270,6 @@ std::u16string RestoreHostsFile(std::u16string_view hostsPath) {
         !RestoreKeptContent(hostsPath, record)) {
         throw NothingKept(hostsPath);
     }
-    recorder.Finish();
     FlushResolverCache();
     return recorder.Note();
 }
@@ -312,7 +307,6 @@ ChangeOutcome UndoChange(std::optional<std::uint64_t> number, std::u16string_vie
     if (plan.code != OutcomeCode::Undone) {
         return {plan.code, plan.message};
     }
-    recorder->Finish();
     FlushResolverCache();
     return {OutcomeCode::Undone, plan.message, recorder->Note()};
 }

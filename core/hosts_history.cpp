@@ -120,20 +120,10 @@ UndoPlan Refusal(OutcomeCode code, std::uint64_t number, std::u16string message)
 ChangeRecorder::ChangeRecorder(std::u16string_view hostsPath, ChangeRequest request)
     : hostsPath_(hostsPath), request_(std::move(request)) {}
 
-ChangeRecorder::~ChangeRecorder() {
-    if (number_ == 0 || finished_) {
-        return;
-    }
-    // The change was not written: its record goes. Should this fail too, the record's "before"
-    // is what the file still is, and readers and the next change take it for never written.
-    try {
-        folder_->Truncate(LogName, logSizeBefore_);
-        if (attached_) {
-            folder_->Remove(AttachedUndoName(number_));
-        }
-    } catch (const std::exception&) {
-    }
-}
+// A change that was not written leaves its record as it is: its "before" is what the file still
+// is, so readers take it for never written, and the next change drops it under the lock. Taking
+// it back here, after the lock, could cut off a record that another copy made meanwhile.
+ChangeRecorder::~ChangeRecorder() = default;
 
 void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector<TextHunk>& hunks) {
     // A device such as /dev/null has no content to keep a history of.
@@ -228,7 +218,6 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
         }
         const std::string bytes = EncodeRecord(record);
         DropWhatTheHistoryNoLongerKeeps(bytes.size() + record.undoSize);
-        logSizeBefore_ = log_.size();
         number_ = record.number;
         try {
             folder_->Append(LogName, bytes);
@@ -271,10 +260,6 @@ void ChangeRecorder::DropWhatTheHistoryNoLongerKeeps(std::uint64_t newSize) {
         folder_->Replace(LogName, log_);
         parsed_ = ParseHistoryLog(log_);
     }
-}
-
-void ChangeRecorder::Finish() {
-    finished_ = true;
 }
 
 HistoryView ReadHistory(std::u16string_view hostsPath, ContentId current, HistoryTrust trust) {

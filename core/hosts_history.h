@@ -46,8 +46,9 @@ struct ContentId {
 };
 
 // The record of one change, made under the hosts file's lock. Record() puts it on disk before
-// the change writes, with the oldest records that it pushes out dropped; Finish() says that the
-// write was made. Without Finish() (the write failed) the record is taken back. A history that
+// the change writes, with the oldest records that it pushes out dropped. Where the write then
+// fails, the record stays as one that was never written (its "before" is the file), which
+// readers leave out and the next change drops. A history that
 // cannot be kept (damaged, which is set aside and started anew, or a folder that takes no history)
 // never stops the change: Note() says what happened to it.
 class ChangeRecorder {
@@ -58,7 +59,6 @@ class ChangeRecorder {
     ChangeRecorder& operator=(const ChangeRecorder&) = delete;
 
     void Record(ContentId before, ContentId after, const std::vector<TextHunk>& hunks);
-    void Finish();
     // The number that the change was recorded under; 0 when it was not recorded.
     std::uint64_t Number() const { return number_; }
     const std::u16string& Note() const { return note_; }
@@ -72,9 +72,7 @@ class ChangeRecorder {
     std::string log_;  // the log as read, then with the new frame
     HistoryLog parsed_;
     std::uint64_t number_ = 0;
-    std::uint64_t logSizeBefore_ = 0;
     bool attached_ = false;
-    bool finished_ = false;
     std::u16string note_;
 };
 

@@ -3,14 +3,13 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
-#include <vector>
+#include "file_io.h"
 
 namespace torvane::windows {
 
 namespace {
 
-// Whether the token names the SID as its user or as the default owner of what it creates (for
-// an elevated administrator that is the Administrators group, not the user).
+// Whether the token names the SID as its user or as the default owner of what it creates.
 bool TokenNames(HANDLE token, TOKEN_INFORMATION_CLASS what, PSID sid) {
     DWORD size = 0;
     ::GetTokenInformation(token, what, nullptr, 0, &size);
@@ -23,23 +22,6 @@ bool TokenNames(HANDLE token, TOKEN_INFORMATION_CLASS what, PSID sid) {
     return ::EqualSid(named, sid) != 0;
 }
 
-bool OwnedByUs(HANDLE file) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return false;
-    }
-    bool ours = false;
-    HANDLE token = nullptr;
-    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        ours = TokenNames(token, TokenUser, owner) || TokenNames(token, TokenOwner, owner);
-        ::CloseHandle(token);
-    }
-    ::LocalFree(descriptor);
-    return ours;
-}
-
 }  // namespace
 
 HANDLE OpenSibling(const std::wstring& name, DWORD access) {
@@ -48,12 +30,42 @@ HANDLE OpenSibling(const std::wstring& name, DWORD access) {
                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+std::error_code OwnerOf(HANDLE file, std::vector<unsigned char>& owner) {
+    owner.clear();
+    PSID sid = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (const DWORD error = ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                              &sid, nullptr, nullptr, nullptr, &descriptor)) {
+        return ErrorFrom(error);
+    }
+    const bool valid = sid != nullptr && ::IsValidSid(sid);
+    if (valid) {
+        const auto* first = static_cast<const unsigned char*>(sid);
+        owner.assign(first, first + ::GetLengthSid(sid));
+    }
+    ::LocalFree(descriptor);
+    return valid ? std::error_code() : ErrorFrom(ERROR_INVALID_SID);
+}
+
+bool IsUs(PSID sid) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    const bool us = TokenNames(token, TokenUser, sid) || TokenNames(token, TokenOwner, sid);
+    ::CloseHandle(token);
+    return us;
+}
+
 bool IsOurOwnFile(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
-           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
-               0 &&
-           info.nNumberOfLinks == 1 && OwnedByUs(file);
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        info.nNumberOfLinks != 1) {
+        return false;
+    }
+    std::vector<unsigned char> owner;
+    return !OwnerOf(file, owner) && IsUs(owner.data());
 }
 
 }  // namespace torvane::windows

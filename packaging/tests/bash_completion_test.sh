@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The bash completion of torvane-hosts as bash runs it: the completion function gets the words
-# typed so far and must offer the options and commands that fit, file names after --file and,
-# after "remove", the names that the hosts file maps (read with the program's own list).
+# typed so far and must offer the options and commands that fit, file names after --file,
+# after "remove" the names that the hosts file maps (read with the program's own list), and
+# after "undo" and "history show" the numbers of the changes in the file's history (read with
+# the program's own history).
 #
 # Usage: bash_completion_test.sh PROGRAM   (the built torvane-hosts, put first on PATH)
 
@@ -20,6 +22,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../torvane-hosts.bash-completion" || exit
 
 printf '# names\r\n127.0.0.1 localhost\r\n10.0.0.1\tweb.test www.test # two\r\n' >"$scratch/hosts"
 touch "$scratch/hosts.old"
+# Three changes, the last an undo, and then one made outside Torvane, which history names on a
+# line of its own.
+printf '127.0.0.1 localhost\n' >"$scratch/changed"
+torvane-hosts --file "$scratch/changed" add one.test 192.0.2.1 >/dev/null &&
+    torvane-hosts --file "$scratch/changed" add two.test 192.0.2.2 >/dev/null &&
+    torvane-hosts --file "$scratch/changed" undo >/dev/null || exit 1
+echo '192.0.2.3 by.hand.test' >>"$scratch/changed"
 
 # offers "WORD WORD ..." EXPECTED: the words typed, the last one being completed.
 offers() {
@@ -34,16 +43,18 @@ offers() {
     [[ "$got" == "$want" ]] || { say "    offered: $got"; return 1; }
 }
 
-check "the options and commands first" \
-    offers "torvane-hosts " "--file --check --json --help --version add remove list reset restore"
+check "the options and commands first" offers "torvane-hosts " \
+    "--file --check --json --help --version add remove list reset restore history undo"
 check "commands by their start" offers "torvane-hosts re" "remove reset restore"
+check "history by its start" offers "torvane-hosts h" "history"
 check "options by their start" offers "torvane-hosts --" "--file --check --json --help --version"
 check "file names after --file" offers "torvane-hosts --file $scratch/hos" \
     "$scratch/hosts $scratch/hosts.old"
 check "the other options and the commands after --file PATH" \
-    offers "torvane-hosts --file $scratch/hosts " "--check --json add remove list reset restore"
-check "no list after --check, and each option once" \
-    offers "torvane-hosts --check --file $scratch/hosts " "--json add remove reset restore"
+    offers "torvane-hosts --file $scratch/hosts " \
+    "--check --json add remove list reset restore history undo"
+check "no list nor history after --check, and each option once" \
+    offers "torvane-hosts --check --file $scratch/hosts " "--json add remove reset restore undo"
 check "the mapped names after the options and remove" \
     offers "torvane-hosts --json --file $scratch/hosts --check remove w" "web.test www.test"
 check "the mapped names after remove" \
@@ -53,5 +64,15 @@ check "the mapped names by their start" \
 check "nothing after list" offers "torvane-hosts --file $scratch/hosts list " ""
 check "nothing more after remove DOMAIN" \
     offers "torvane-hosts --file $scratch/hosts remove web.test " ""
+check "show after history" offers "torvane-hosts --file $scratch/changed history " "show"
+check "the numbers of the changes after history show" \
+    offers "torvane-hosts --file $scratch/changed history show " "1 2 3"
+check "the numbers of the changes after the options and undo" \
+    offers "torvane-hosts --json --file $scratch/changed --check undo " "1 2 3"
+check "no number where the file has no history" \
+    offers "torvane-hosts --file $scratch/hosts undo " ""
+check "nothing more after history show N" \
+    offers "torvane-hosts --file $scratch/changed history show 2 " ""
+check "nothing more after undo N" offers "torvane-hosts --file $scratch/changed undo 2 " ""
 
 ((failures == 0))

@@ -294,9 +294,19 @@ box_appears() { ! no_visible_window '^Velquist$'; }
 poll_seconds=1 wait_for box_appears
 check "no message box follows the reset" no_visible_window '^Velquist$'
 ls -A "$etc_dir" >"$tmp/etc-names.after"
-{ cat "$tmp/etc-names.before"; echo hosts.torvane-before-reset; } | sort >"$tmp/etc-names.expected"
-check "the reset leaves only its copy beside the hosts file ($(tr '\n' ' ' <"$tmp/etc-names.after"))" \
+{
+    cat "$tmp/etc-names.before"
+    echo hosts.torvane-before-reset
+    echo hosts.torvane-history
+} | sort >"$tmp/etc-names.expected"
+check "the reset leaves only its copy and the history beside the hosts file ($(tr '\n' ' ' <"$tmp/etc-names.after"))" \
     cmp -s "$tmp/etc-names.expected" <(sort "$tmp/etc-names.after")
+# Each record is a frame of netstrings that starts with "change" (core/change_record.h).
+history_holds_add_and_reset() {
+    local log="$etc_dir/hosts.torvane-history/log"
+    [[ "$(grep -c '6:change,' "$log")" == 2 ]] && grep -q '3:add,' "$log" && grep -q '5:reset,' "$log"
+}
+check "the history beside it holds the add and the reset" history_holds_add_and_reset
 check "the copy is the file that the reset replaced, byte for byte" \
     cmp -s "$etc_dir/hosts.torvane-before-reset" "$tmp/hosts.before-reset"
 

@@ -28,6 +28,11 @@ description:
   - C(torvane-hosts) writes the file atomically (a replacement of the whole file, or an append
     of one line where no other line changes), also where it is a bind mount, as C(/etc/hosts)
     is in containers.
+  - Each change is recorded in the history of the file on the target before it is written, as
+    every change of C(torvane-hosts) is, in the folder beside it (C(/etc/hosts.torvane-history)
+    for C(/etc/hosts)), with the user (under I(become) through sudo, the user that sudo names);
+    C(torvane-hosts history) on the target lists the changes and C(torvane-hosts undo) reverts
+    one. A task that writes nothing, and check mode, record nothing.
 options:
   name:
     description:
@@ -72,6 +77,8 @@ notes:
   - Where the file cannot be changed (a read-only file system, a lock that another program holds
     for more than five seconds), the task fails with the message of C(torvane-hosts), which names
     the file and the reason, in the language of the target's locale, and its I(code).
+  - A damaged history on a target never fails the task; C(torvane-hosts) sets it aside beside
+    the file, starts a new one, and I(note) says so.
   - Unlike M(ansible.builtin.lineinfile), which replaces a whole line, the other names on a line
     stay, the earlier mapping of the name is taken off, and no I(unsafe_writes) is needed for a
     bind-mounted C(/etc/hosts).
@@ -137,6 +144,9 @@ note:
   description:
     - For I(state=present), the note of C(torvane-hosts) on earlier lines that keep the name for
       the other address family (which clients that ask that family first may still use).
+    - What became of the file's history, where there is something to say of it, such as that it
+      was damaged and set aside and a new one started, or that the change could not be recorded
+      in it; the change was made all the same.
   returned: always
   type: str
   sample: ""
