@@ -18,7 +18,7 @@ struct CommandName {
     std::size_t optionalOperands = 0;  // that may follow
 };
 
-constexpr std::array<CommandName, 7> Commands = {{
+constexpr std::array<CommandName, 10> Commands = {{
     {u"add", Command::Add, 2},
     {u"remove", Command::Remove, 1},
     {u"list", Command::List, 0},
@@ -26,6 +26,26 @@ constexpr std::array<CommandName, 7> Commands = {{
     {u"restore", Command::Restore, 0},
     {u"history", Command::History, 0, 2},
     {u"undo", Command::Undo, 0, 1},
+    {u"set", Command::Set, 1, 3},
+    {u"disable", Command::Disable, 1},
+    {u"enable", Command::Enable, 1},
+}};
+
+// The verbs of `set` and how many operands each takes after it.
+struct SetVerbName {
+    std::u16string_view name;
+    std::size_t operands;
+};
+constexpr std::array<SetVerbName, 9> SetVerbs = {{
+    {u"add", 3},
+    {u"remove", 2},
+    {u"load", 2},
+    {u"on", 1},
+    {u"off", 1},
+    {u"use", 1},
+    {u"delete", 1},
+    {u"list", 0},
+    {u"show", 1},
 }};
 
 std::u16string Synopsis() {
@@ -37,6 +57,12 @@ std::u16string Synopsis() {
         "       torvane-hosts [--file PATH] [--check] [--json] restore\n"
         "       torvane-hosts [--file PATH] [--json] history [show N]\n"
         "       torvane-hosts [--file PATH] [--check] [--json] undo [N]\n"
+        "       torvane-hosts [--file PATH] [--check] [--json] set add NAME DOMAIN ADDRESS\n"
+        "       torvane-hosts [--file PATH] [--check] [--json] set remove NAME DOMAIN\n"
+        "       torvane-hosts [--file PATH] [--check] [--json] set load NAME FILE|-\n"
+        "       torvane-hosts [--file PATH] [--check] [--json] set on|off|use|delete NAME\n"
+        "       torvane-hosts [--file PATH] [--json] set list | set show NAME\n"
+        "       torvane-hosts [--file PATH] [--check] [--json] disable|enable DOMAIN\n"
         "       torvane-hosts --help | --version\n");
 }
 
@@ -63,6 +89,11 @@ std::u16string OperandsWanted(const CommandName& command) {
     if (command.command == Command::Undo) {
         return Tr("takes no arguments, or a change number");
     }
+    if (command.command == Command::Set) {
+        return Tr(
+            "takes a verb (add, remove, load, on, off, use, delete, list, show) and its "
+            "arguments");
+    }
     switch (command.operands) {
         case 0:
             return Tr("takes no arguments");
@@ -86,6 +117,43 @@ std::uint64_t ChangeNumber(std::u16string_view text) {
         number = number * 10 + static_cast<std::uint64_t>(digit - u'0');
     }
     return number;
+}
+
+// `set VERB ...`: the verb and its operands, from `first`.
+Invocation SetInvocation(Invocation invocation, const std::vector<std::u16string>& arguments,
+                         std::size_t first) {
+    if (first == arguments.size()) {
+        throw UsageError(
+            Tr("The command \"set\" needs a verb: add, remove, load, on, off, use, "
+               "delete, list or show."));
+    }
+    const std::u16string_view verb = arguments[first];
+    for (const SetVerbName& known : SetVerbs) {
+        if (known.name != verb) {
+            continue;
+        }
+        const std::size_t given = arguments.size() - first - 1;
+        if (given != known.operands) {
+            throw UsageError(
+                Filled(Tr("The command %1$s takes %2$s argument(s), but %3$s were "
+                          "given."),
+                       {InQuotes(Join({u"set ", verb})), Number(known.operands), Number(given)}));
+        }
+        const bool looks = verb == u"list" || verb == u"show";
+        if (invocation.check && looks) {
+            throw UsageError(
+                Tr("The option \"--check\" is for the commands that change the "
+                   "file only."));
+        }
+        invocation.command = verb == u"list"   ? Command::SetList
+                             : verb == u"show" ? Command::SetShow
+                                               : Command::Set;
+        invocation.setVerb = verb;
+        invocation.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                   arguments.end());
+        return invocation;
+    }
+    throw UsageError(Filled(Tr("Unknown verb %1$s of \"set\"."), {InQuotes(verb)}));
 }
 
 }  // namespace
@@ -147,6 +215,9 @@ Invocation ParseCommandLine(const std::vector<std::u16string>& arguments) {
             continue;
         }
         const std::size_t given = arguments.size() - next - 1;
+        if (known.command == Command::Set) {
+            return SetInvocation(std::move(invocation), arguments, next + 1);
+        }
         const bool historyShow =
             known.command == Command::History && given == 2 && arguments[next + 1] == u"show";
         if ((given < known.operands || given > known.operands + known.optionalOperands) ||
@@ -207,6 +278,19 @@ std::u16string HelpText() {
                      "           the file was not changed outside Torvane since; else it\n"
                      "           names the lines and changes nothing. The undo is a change\n"
                      "           of its own in the history\n"
+                     "  set      sets of mappings in the file, between markers of their own,\n"
+                     "           switched on and off whole: \"set add NAME DOMAIN ADDRESS\"\n"
+                     "           maps the domain in the set (made, off, where missing);\n"
+                     "           \"set remove NAME DOMAIN\"; \"set load NAME FILE\" (\"-\" for\n"
+                     "           standard input) replaces the set's lines by the file's;\n"
+                     "           \"set on NAME\", \"set off NAME\", \"set use NAME\" (on, and\n"
+                     "           every other set off); \"set list\"; \"set show NAME\";\n"
+                     "           \"set delete NAME\". While a set is on, its names answer its\n"
+                     "           addresses: other lines give them up and get them back when it\n"
+                     "           goes off. A set that is off keeps its lines behind \"#[off]\"\n"
+                     "  disable  turns the domain off: the lines that map it are kept, behind\n"
+                     "           \"#[torvane-disabled]\", and the resolver skips them\n"
+                     "  enable   brings back the lines that disable kept\n"
                      "\n"
                      "Options (before the command):\n"
                      "  --file PATH  the hosts file to read and write (default: %1$s)\n"

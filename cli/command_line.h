@@ -10,7 +10,23 @@
 
 namespace torvane {
 
-enum class Command { Add, Remove, List, Reset, Restore, History, HistoryShow, Undo, Help, Version };
+enum class Command {
+    Add,
+    Remove,
+    List,
+    Reset,
+    Restore,
+    History,
+    HistoryShow,
+    Undo,
+    Set,  // a set verb that changes the file (operands: the verb's own, after the set verb)
+    SetList,
+    SetShow,
+    Disable,
+    Enable,
+    Help,
+    Version
+};
 
 // What the command line asks for.
 struct Invocation {
@@ -20,6 +36,7 @@ struct Invocation {
     bool check = false;                    // --check: say what the change would do, write nothing
     bool json = false;                     // --json: the result as JSON on standard output
     std::optional<std::uint64_t> change;   // history show N, undo N
+    std::u16string setVerb;                // set: add, remove, load, on, off, use, delete
 };
 
 // The command line does not say what to do; the message names what is wrong.
@@ -32,6 +49,9 @@ class UsageError : public Error {
 //     [--file PATH] [--check] [--json] add DOMAIN ADDRESS | remove DOMAIN | reset | restore
 //     [--file PATH] [--json] list | history [show N]
 //     [--file PATH] [--check] [--json] undo [N]
+//     [--file PATH] [--check] [--json] set add NAME DOMAIN ADDRESS | set remove NAME DOMAIN |
+//         set load NAME FILE | set on|off|use|delete NAME | disable DOMAIN | enable DOMAIN
+//     [--file PATH] [--json] set list | set show NAME
 //     --help | --version   (alone)
 // The options come before the command, in any order, each at most once.
 // Throws UsageError.

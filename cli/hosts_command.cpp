@@ -1,6 +1,7 @@
 #include "hosts_command.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "hosts_file.h"
 #include "hosts_history.h"
 #include "hosts_lines.h"
+#include "hosts_sets.h"
 #include "json_text.h"
 #include "message_language.h"
 #include "outcome_messages.h"
@@ -48,6 +50,14 @@ Outcome OutcomeOf(OutcomeCode code) {
         case OutcomeCode::Reset:
         case OutcomeCode::Restored:
         case OutcomeCode::Undone:
+        case OutcomeCode::SetAdded:
+        case OutcomeCode::SetRemoved:
+        case OutcomeCode::SetLoaded:
+        case OutcomeCode::SwitchedOn:
+        case OutcomeCode::SwitchedOff:
+        case OutcomeCode::SetDeleted:
+        case OutcomeCode::Disabled:
+        case OutcomeCode::Enabled:
             return Outcome::Changed;
         case OutcomeCode::InEffect:
         case OutcomeCode::NotPresent:
@@ -62,6 +72,11 @@ Outcome OutcomeOf(OutcomeCode code) {
         case OutcomeCode::UndoRefused:
         case OutcomeCode::NoSuchChange:
         case OutcomeCode::HistoryDamaged:
+        case OutcomeCode::NoSuchSet:
+        case OutcomeCode::RefusedSetName:
+        case OutcomeCode::BrokenSets:
+        case OutcomeCode::RefusedLine:
+        case OutcomeCode::SetConflict:
             return Outcome::Refused;
         default:
             return Outcome::Failed;
@@ -94,6 +109,63 @@ ChangeReport Guarded(const std::function<ChangeReport()>& body) {
     }
 }
 
+bool IsSetCommand(Command command) {
+    return command == Command::Set || command == Command::Disable || command == Command::Enable;
+}
+
+SetVerb SetCommandVerb(const Invocation& invocation) {
+    static constexpr std::pair<std::u16string_view, SetVerb> Verbs[] = {
+        {u"add", SetVerb::Add},      {u"remove", SetVerb::Remove}, {u"load", SetVerb::Load},
+        {u"on", SetVerb::On},        {u"off", SetVerb::Off},       {u"use", SetVerb::Use},
+        {u"delete", SetVerb::Delete}};
+    if (invocation.command != Command::Set) {
+        return invocation.command == Command::Disable ? SetVerb::Disable : SetVerb::Enable;
+    }
+    for (const auto& [name, verb] : Verbs) {
+        if (name == invocation.setVerb) {
+            return verb;
+        }
+    }
+    return SetVerb::On;
+}
+
+// What a load reads from standard input: every byte, as it comes.
+std::string ReadStandardInput() {
+    std::string bytes;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        bytes.append(buffer, got);
+    }
+    if (std::ferror(stdin)) {
+        throw Error(Tr("Standard input could not be read."), OutcomeCode::ReadFailed);
+    }
+    return bytes;
+}
+
+// The set verb of the command line; a load reads its file (or standard input) here, as the
+// user who runs the program, so that the privileged writer never opens a file that a user names.
+SetCommand SetCommandOf(const Invocation& invocation) {
+    const auto& operands = invocation.operands;
+    SetCommand command;
+    command.verb = SetCommandVerb(invocation);
+    if (invocation.command != Command::Set) {
+        command.domain = operands[0];
+        return command;
+    }
+    command.set = ToUtf8(operands[0]);
+    if (command.verb == SetVerb::Add || command.verb == SetVerb::Remove) {
+        command.domain = operands[1];
+    }
+    if (command.verb == SetVerb::Add) {
+        command.address = operands[2];
+    }
+    if (command.verb == SetVerb::Load) {
+        command.lines = operands[1] == u"-" ? ReadStandardInput() : ReadFileContent(operands[1]);
+    }
+    return command;
+}
+
 // The dry run of the change: what it would make of the file, decided by the core as the change
 // decides it.
 ChangeReport Preview(const Invocation& invocation) {
@@ -113,6 +185,11 @@ ChangeReport Preview(const Invocation& invocation) {
                 break;
             case Command::Undo:
                 preview = PreviewUndo(invocation.change, path);
+                break;
+            case Command::Set:
+            case Command::Disable:
+            case Command::Enable:
+                preview = PreviewSets(SetCommandOf(invocation), path);
                 break;
             default:
                 preview = PreviewRestore(path);
@@ -180,6 +257,21 @@ ChangeReport MakeChange(const Invocation& invocation) {
         case Command::Undo:
             return Change(invocation, UndoRequest{invocation.change},
                           [&] { return UndoChange(invocation.change, path); });
+        case Command::Set:
+        case Command::Disable:
+        case Command::Enable:
+            return Guarded([&] {
+                const SetCommand command = SetCommandOf(invocation);
+                const std::string verb = SetVerbName(command.verb);
+                const SetRequest request{verb.starts_with("set ") ? verb.substr(4) : verb,
+                                         command.set, ToUtf8(command.domain),
+                                         ToUtf8(command.address),
+                                         ToUtf8(FromSystemCodePage(command.lines))};
+                const std::string source =
+                    command.verb == SetVerb::Load ? ToUtf8(operands[1]) : std::string();
+                return Change(invocation, request,
+                              [&] { return ChangeSets(command, path, source); });
+            });
         default:
             return Change(invocation, RestoreRequest{}, [&] {
                 return ChangeOutcome{OutcomeCode::Restored, {}, RestoreHostsFile(path)};
@@ -211,6 +303,10 @@ std::u16string_view CommandName(Command command) {
             return u"reset";
         case Command::Undo:
             return u"undo";
+        case Command::Set:
+        case Command::Disable:
+        case Command::Enable:
+            return {};
         default:
             return u"restore";
     }
@@ -228,7 +324,9 @@ Json JsonLines(const std::vector<DiffLine>& lines) {
 std::u16string JsonReport(const Invocation& invocation, const ChangeReport& report, int status,
                           const TextDiff& diff) {
     const std::string json = JsonText(Json::object({
-        {"command", JsonString(CommandName(invocation.command))},
+        {"command", JsonString(IsSetCommand(invocation.command)
+                                   ? FromUtf8(SetVerbName(SetCommandVerb(invocation)))
+                                   : std::u16string(CommandName(invocation.command)))},
         {"file", JsonString(invocation.hostsPath)},
         {"check", invocation.check},
         {"changed", report.outcome == Outcome::Changed},
@@ -308,19 +406,37 @@ CommandResult List(const Invocation& invocation) {
                                    {"mappings", Json::array()}}));
         return {Failed, FromUtf8(json) + u"\n", message, true};
     }
+    // Lines outside the sets as they always were; those in a set say which, and whether it is on.
+    const std::vector<ListedMapping> listed = MappingsWithSets(content);
     if (!invocation.json) {
-        return {Done, FromSystemCodePage(MappingList(content)), {}, true};
+        std::string list;
+        for (const ListedMapping& mapping : listed) {
+            list += mapping.address;
+            for (std::size_t i = 0; i < mapping.names.size(); ++i) {
+                list += i == 0 ? '\t' : ' ';
+                list += mapping.names[i];
+            }
+            if (mapping.set) {
+                list += "\t[set " + *mapping.set + (mapping.on ? " on]" : " off]");
+            }
+            list += '\n';
+        }
+        return {Done, FromSystemCodePage(list), {}, true};
     }
     Json mappings = Json::array();
-    for (const Mapping& mapping : Mappings(content)) {
+    for (const ListedMapping& mapping : listed) {
         Json names = Json::array();
-        for (const std::string_view name : mapping.names) {
+        for (const std::string& name : mapping.names) {
             names.push_back(JsonString(FromSystemCodePage(name)));
         }
-        mappings.push_back(
-            Json::object({{"line", mapping.line},
-                          {"address", JsonString(FromSystemCodePage(mapping.address))},
-                          {"names", names}}));
+        Json entry = Json::object({{"line", mapping.line},
+                                   {"address", JsonString(FromSystemCodePage(mapping.address))},
+                                   {"names", names}});
+        if (mapping.set) {
+            entry["set"] = JsonString(FromUtf8(*mapping.set));
+            entry["on"] = mapping.on;
+        }
+        mappings.push_back(std::move(entry));
     }
     const std::string json =
         JsonText(Json::object({{"file", JsonString(path)},
@@ -505,6 +621,72 @@ CommandResult ShowChange(const Invocation& invocation) {
     return {Done, out, {}, true};
 }
 
+// `set list` and `set show NAME`: read without a lock and without rights.
+CommandResult LookAtSets(const Invocation& invocation) {
+    const bool show = invocation.command == Command::SetShow;
+    std::string content;
+    std::u16string refusal;
+    OutcomeCode code = show ? OutcomeCode::Shown : OutcomeCode::Listed;
+    int status = Done;
+    try {
+        content = ReadFileContent(invocation.hostsPath);
+    } catch (const Error& error) {
+        return HistoryFailure(invocation, error.Code(), error.Message(), Failed);
+    }
+    const SetLayout layout = ReadSets(content);
+    if (layout.brokenLine) {
+        // The same refusal as the verbs that change sets give.
+        const SetChange refused = PlanSetSwitch(content, "-", SetSwitch::On);
+        return HistoryFailure(invocation, refused.code, refused.message, Refused);
+    }
+    std::optional<std::string> lines;
+    const SetBlock* shown = nullptr;
+    if (show) {
+        const std::string name = ToUtf8(invocation.operands[0]);
+        for (const SetBlock& set : layout.sets) {
+            if (set.name == name) {
+                shown = &set;
+            }
+        }
+        lines = SetLines(content, name);
+        if (!shown || !lines) {
+            const SetChange refused = PlanSetSwitch(content, name, SetSwitch::On);
+            return HistoryFailure(invocation, refused.code, refused.message, Refused);
+        }
+    }
+    const auto setJson = [](const SetBlock& set) {
+        return Json::object({{"name", JsonString(FromUtf8(set.name))},
+                             {"on", set.on},
+                             {"mappings", set.mappings},
+                             {"line", set.beginLine}});
+    };
+    if (invocation.json) {
+        Json result = Json::object({{"file", JsonString(invocation.hostsPath)},
+                                    {"status", status},
+                                    {"code", std::string(CodeName(code))}});
+        if (show) {
+            result["set"] = setJson(*shown);
+            result["text"] = JsonString(FromSystemCodePage(*lines));
+        } else {
+            Json sets = Json::array();
+            for (const SetBlock& set : layout.sets) {
+                sets.push_back(setJson(set));
+            }
+            result["sets"] = sets;
+        }
+        return {Done, FromUtf8(JsonText(result)) + u"\n", {}, true};
+    }
+    if (show) {
+        return {Done, FromSystemCodePage(*lines), {}, true};
+    }
+    std::string out;
+    for (const SetBlock& set : layout.sets) {
+        out += set.name + (set.on ? "\ton\t" : "\toff\t") + std::to_string(set.mappings) + "\n";
+    }
+    (void)refusal;
+    return {Done, FromUtf8(out), {}, true};
+}
+
 }  // namespace
 
 CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
@@ -525,6 +707,9 @@ CommandResult RunCommandLine(const std::vector<std::u16string>& arguments) {
             return ListHistory(invocation);
         case Command::HistoryShow:
             return ShowChange(invocation);
+        case Command::SetList:
+        case Command::SetShow:
+            return LookAtSets(invocation);
         default:
             return RunChange(invocation);
     }

@@ -311,6 +311,56 @@ ChangeOutcome UndoChange(std::optional<std::uint64_t> number, std::u16string_vie
     return {OutcomeCode::Undone, plan.message, recorder->Note()};
 }
 
+ChangeOutcome ChangeSets(const SetCommand& command, std::u16string_view hostsPath,
+                         std::string_view source) {
+    {
+        const SetChange look = PlanSetCommand(ContentOrNothing(hostsPath), command);
+        if (!look.changed) {
+            return {look.code, look.message};
+        }
+    }
+    ChangeRequest request{SetVerbName(command.verb), {}};
+    if (command.verb != SetVerb::Disable && command.verb != SetVerb::Enable) {
+        request.operands.push_back(command.set);
+    }
+    if (!command.domain.empty()) {
+        request.operands.push_back(ToUtf8(command.domain));
+    }
+    if (!command.address.empty()) {
+        request.operands.push_back(ToUtf8(command.address));
+    }
+    if (command.verb == SetVerb::Load) {
+        request.operands.emplace_back(source);
+    }
+    ChangeRecorder recorder(hostsPath, std::move(request));
+    SetChange change;
+    EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
+        change = PlanSetCommand(old, command);
+        if (!change.changed) {
+            return std::nullopt;
+        }
+        RecordReplacement(recorder, old, change.content);
+        return std::move(change.content);
+    });
+    if (change.changed) {
+        FlushResolverCache();
+    }
+    return {change.code, change.message, WithNote(change.note, recorder.Note())};
+}
+
+ChangePreview PreviewSets(const SetCommand& command, std::u16string_view hostsPath) {
+    std::string content = ContentOrNothing(hostsPath);
+    SetChange change = PlanSetCommand(content, command);
+    if (!change.changed) {
+        const bool refused =
+            change.code != OutcomeCode::InEffect && change.code != OutcomeCode::NotPresent;
+        return {change.code, change.message, refused ? std::string() : content,
+                refused ? std::string() : content, change.note};
+    }
+    return {change.code, change.message, std::move(content), std::move(change.content),
+            change.note};
+}
+
 ChangePreview PreviewUndo(std::optional<std::uint64_t> number, std::u16string_view hostsPath) {
     std::string content = ContentOrNothing(hostsPath);
     const HistoryView view =

@@ -7,6 +7,7 @@
 
 #include "hosts_change.h"
 #include "hosts_history.h"
+#include "hosts_sets.h"
 #include "outcome_code.h"
 #include "outcome_messages.h"
 
@@ -105,6 +106,15 @@ ChangePreview PreviewRemoveMapping(std::u16string_view domain, std::u16string_vi
 ChangePreview PreviewReset(std::u16string_view text, std::u16string_view hostsPath);
 // Throws Error, as RestoreHostsFile does, when no reset kept a copy.
 ChangePreview PreviewRestore(std::u16string_view hostsPath);
+// A set verb (hosts_sets.h) on the hosts file, under its lock and recorded in its history as
+// `source` names the lines that a load read (a file's path, "-" for standard input). Returns its
+// outcome: the set verb's own codes, or its refusal, nothing having been written. A verb that
+// changes nothing needs no rights: it is decided on a look without the lock first. Throws
+// ReadError or WriteError on failure, the file left as it was.
+ChangeOutcome ChangeSets(const SetCommand& command, std::u16string_view hostsPath,
+                         std::string_view source = {});
+ChangePreview PreviewSets(const SetCommand& command, std::u16string_view hostsPath);
+
 ChangePreview PreviewUndo(std::optional<std::uint64_t> number, std::u16string_view hostsPath);
 
 }  // namespace torvane

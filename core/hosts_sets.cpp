@@ -114,7 +114,8 @@ std::vector<std::string> FieldsBeforeComment(std::string_view text) {
 }
 
 // The line without the names, as the remove takes them; nothing when no name is left.
-std::optional<std::string> WithoutNames(std::string_view text, const std::vector<std::string>& names) {
+std::optional<std::string> WithoutNames(std::string_view text,
+                                        const std::vector<std::string>& names) {
     std::string left(text);
     for (const std::string& name : names) {
         left = RemoveHostName(left, name).content;
@@ -191,10 +192,11 @@ Layout LayoutOf(const Lines& lines) {
         bool on = false;
         bool begin = false;
         if (stem == 0 && text.starts_with(BeginPrefix) && text.ends_with("]")) {
-            const std::string_view rest =
-                std::string_view(text).substr(BeginPrefix.size(), text.size() - BeginPrefix.size() - 1);
+            const std::string_view rest = std::string_view(text).substr(
+                BeginPrefix.size(), text.size() - BeginPrefix.size() - 1);
             const std::size_t space = rest.rfind(' ');
-            const std::string_view state = space == std::string_view::npos ? "" : rest.substr(space + 1);
+            const std::string_view state =
+                space == std::string_view::npos ? "" : rest.substr(space + 1);
             name = space == std::string_view::npos ? "" : std::string(rest.substr(0, space));
             if (!IsSetName(name) || (state != "on" && state != "off")) {
                 fail(i, Broken::InsideALine);
@@ -367,16 +369,16 @@ class SetEditor {
                 const std::optional<LineMapping> leftMapping = MappingOf(left);
                 const std::optional<LineMapping> restMapping =
                     hasRest ? MappingOf(rest) : std::nullopt;
-                for (const std::string& name : leftMapping ? leftMapping->names
-                                                           : std::vector<std::string>{}) {
+                for (const std::string& name :
+                     leftMapping ? leftMapping->names : std::vector<std::string>{}) {
                     if (!restMapping || !Names(restMapping->names, name)) {
                         names.push_back(name);
                     }
                 }
                 const std::string& lastEnding = lines_[i + (hasRest ? 2 : 1)].ending;
                 const std::optional<std::string> stays = WithoutNames(kept, names);
-                out.push_back({prefix + otherTag + kept,
-                               stays && lastEnding.empty() ? Break() : lastEnding});
+                out.push_back(
+                    {prefix + otherTag + kept, stays && lastEnding.empty() ? Break() : lastEnding});
                 if (stays) {
                     out.push_back({prefix + RestLine(*stays), lastEnding});
                 }
@@ -393,12 +395,13 @@ class SetEditor {
     // The names that one set holds, taken from wherever they answer elsewhere.
     std::size_t TakeForSet(const SetBlock& set) {
         const std::vector<LineMapping> held = MappingsOf(set);
-        return TakeNames(TakenTag(set.name), set.beginLine - 1, set.endLine,
-                         [&](const std::string& name, const ResolverAnswers& answers) {
-                             return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
-                                 return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
-                             });
-                         });
+        return TakeNames(
+            TakenTag(set.name), set.beginLine - 1, set.endLine,
+            [&](const std::string& name, const ResolverAnswers& answers) {
+                return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
+                    return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
+                });
+            });
     }
 
     std::size_t GiveBackForSet(std::string_view set) {
@@ -489,8 +492,9 @@ std::optional<SetChange> RefusedSet(const SetEditor& editor, std::string_view se
 }
 
 SetChange NoSuchSet(std::string_view set) {
-    return Refused(OutcomeCode::NoSuchSet,
-                   Filled(Tr("The hosts file has no set %1$s. Nothing was changed."), {Shown(set)}));
+    return Refused(
+        OutcomeCode::NoSuchSet,
+        Filled(Tr("The hosts file has no set %1$s. Nothing was changed."), {Shown(set)}));
 }
 
 SetChange Conflict(const SetEditor& editor, std::string_view set) {
@@ -626,7 +630,8 @@ SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16str
                        {Shown(set), InQuotes(domain), InQuotes(add.written)}));
 }
 
-SetChange PlanSetRemove(std::string_view content, std::string_view set, std::u16string_view domain) {
+SetChange PlanSetRemove(std::string_view content, std::string_view set,
+                        std::u16string_view domain) {
     SetEditor editor(content);
     if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
         return *refused;
@@ -749,13 +754,12 @@ SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitc
         return Conflict(editor, set);
     }
     const std::u16string done =
-        to == SetSwitch::Off  ? Filled(Tr("The set %1$s is off."), {Shown(set)})
-        : to == SetSwitch::On ? Filled(Tr("The set %1$s is on."), {Shown(set)})
-                              : Filled(Tr("The set %1$s is on, and every other set is off."),
-                                       {Shown(set)});
+        to == SetSwitch::Off ? Filled(Tr("The set %1$s is off."), {Shown(set)})
+        : to == SetSwitch::On
+            ? Filled(Tr("The set %1$s is on."), {Shown(set)})
+            : Filled(Tr("The set %1$s is on, and every other set is off."), {Shown(set)});
     if (!editor.Changed()) {
-        return Refused(OutcomeCode::InEffect,
-                       done + Tr(" Nothing needed changing."));
+        return Refused(OutcomeCode::InEffect, done + Tr(" Nothing needed changing."));
     }
     return Done(editor, to == SetSwitch::Off ? OutcomeCode::SwitchedOff : OutcomeCode::SwitchedOn,
                 done);
@@ -767,9 +771,9 @@ SetChange PlanSetDelete(std::string_view content, std::string_view set) {
         return *refused;
     }
     if (!editor.Find(set)) {
-        return Refused(OutcomeCode::NotPresent,
-                       Filled(Tr("The hosts file has no set %1$s; nothing was changed."),
-                              {Shown(set)}));
+        return Refused(
+            OutcomeCode::NotPresent,
+            Filled(Tr("The hosts file has no set %1$s; nothing was changed."), {Shown(set)}));
     }
     if (!SwitchSet(editor, set, false)) {
         return Conflict(editor, set);
@@ -788,14 +792,13 @@ SetChange PlanDisable(std::string_view content, std::u16string_view domain) {
     }
     SetEditor editor(content);
     const std::string name = ToSystemCodePage(domain);
-    editor.TakeNames(std::string(DisabledTag), 0, 0,
-                     [&](const std::string& each, const ResolverAnswers&) {
-                         return SameHostName(each, name);
-                     });
+    editor.TakeNames(
+        std::string(DisabledTag), 0, 0,
+        [&](const std::string& each, const ResolverAnswers&) { return SameHostName(each, name); });
     if (!editor.Changed()) {
-        return Refused(OutcomeCode::NotPresent,
-                       Filled(Tr("No line that is on maps %1$s; nothing was changed."),
-                              {InQuotes(domain)}));
+        return Refused(
+            OutcomeCode::NotPresent,
+            Filled(Tr("No line that is on maps %1$s; nothing was changed."), {InQuotes(domain)}));
     }
     return Done(editor, OutcomeCode::Disabled,
                 Filled(Tr("%1$s is off: the lines that mapped it are kept, and \"enable\" brings "
@@ -823,16 +826,98 @@ SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
         return Refused(OutcomeCode::NotPresent,
                        Filled(Tr("%1$s is not off; nothing was changed."), {InQuotes(domain)}));
     }
-    return Done(editor, OutcomeCode::Enabled,
-                Filled(Tr("%1$s is on again."), {InQuotes(domain)}));
+    return Done(editor, OutcomeCode::Enabled, Filled(Tr("%1$s is on again."), {InQuotes(domain)}));
 }
 
-std::string SetListText(std::string_view content) {
-    std::string list;
-    for (const SetBlock& set : ReadSets(content).sets) {
-        list += set.name + (set.on ? "\ton\t" : "\toff\t") + std::to_string(set.mappings) + "\n";
+SetChange PlanSetCommand(std::string_view content, const SetCommand& command) {
+    switch (command.verb) {
+        case SetVerb::Add:
+            return PlanSetAdd(content, command.set, command.domain, command.address);
+        case SetVerb::Remove:
+            return PlanSetRemove(content, command.set, command.domain);
+        case SetVerb::Load:
+            return PlanSetLoad(content, command.set, command.lines);
+        case SetVerb::On:
+            return PlanSetSwitch(content, command.set, SetSwitch::On);
+        case SetVerb::Off:
+            return PlanSetSwitch(content, command.set, SetSwitch::Off);
+        case SetVerb::Use:
+            return PlanSetSwitch(content, command.set, SetSwitch::Use);
+        case SetVerb::Delete:
+            return PlanSetDelete(content, command.set);
+        case SetVerb::Disable:
+            return PlanDisable(content, command.domain);
+        case SetVerb::Enable:
+            break;
     }
-    return list;
+    return PlanEnable(content, command.domain);
+}
+
+std::string SetVerbName(SetVerb verb) {
+    switch (verb) {
+        case SetVerb::Add:
+            return "set add";
+        case SetVerb::Remove:
+            return "set remove";
+        case SetVerb::Load:
+            return "set load";
+        case SetVerb::On:
+            return "set on";
+        case SetVerb::Off:
+            return "set off";
+        case SetVerb::Use:
+            return "set use";
+        case SetVerb::Delete:
+            return "set delete";
+        case SetVerb::Disable:
+            return "disable";
+        case SetVerb::Enable:
+            break;
+    }
+    return "enable";
+}
+
+std::vector<SetBlock> SetsOf(std::string_view content) {
+    return ReadSets(content).sets;
+}
+
+std::vector<ListedMapping> MappingsWithSets(std::string_view content) {
+    const Lines lines = Split(content);
+    const Layout layout = LayoutOf(lines);
+    std::vector<ListedMapping> listed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const SetBlock* in = nullptr;
+        for (const SetBlock& set : layout.sets) {
+            if (i + 1 > set.beginLine && i + 1 < set.endLine) {
+                in = &set;
+            }
+        }
+        std::string prefix;
+        const std::string_view text = in ? WithoutOff(lines[i].text, prefix) : lines[i].text;
+        if (const std::optional<LineMapping> mapping = MappingOf(text)) {
+            listed.push_back({i + 1, mapping->address, mapping->names,
+                              in ? std::optional<std::string>(in->name) : std::nullopt,
+                              in ? in->on : true});
+        }
+    }
+    return listed;
+}
+
+std::optional<std::string> SetLines(std::string_view content, std::string_view set) {
+    const Lines lines = Split(content);
+    for (const SetBlock& block : LayoutOf(lines).sets) {
+        if (block.name != set) {
+            continue;
+        }
+        std::string text;
+        for (std::size_t i = block.beginLine; i + 1 < block.endLine; ++i) {
+            std::string prefix;
+            text += WithoutOff(lines[i].text, prefix);
+            text += lines[i].ending;
+        }
+        return text;
+    }
+    return std::nullopt;
 }
 
 bool IsSetName(std::string_view name) {

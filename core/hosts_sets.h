@@ -75,7 +75,35 @@ SetChange PlanSetDelete(std::string_view content, std::string_view set);
 SetChange PlanDisable(std::string_view content, std::u16string_view domain);
 SetChange PlanEnable(std::string_view content, std::u16string_view domain);
 
-// The content's sets for `set list`, and one set's lines as they are when on, for `set show`.
-std::string SetListText(std::string_view content);
+// One set verb of the command line, as the privileged writer also receives it.
+enum class SetVerb { Add, Remove, Load, On, Off, Use, Delete, Disable, Enable };
+struct SetCommand {
+    SetVerb verb = SetVerb::On;
+    std::string set;         // UTF-8, as typed
+    std::u16string domain;   // add, remove, disable, enable
+    std::u16string address;  // add
+    std::string lines;       // load: the file's bytes
+};
+SetChange PlanSetCommand(std::string_view content, const SetCommand& command);
+
+// The verb's name as the history and the command line give it: "set on", "disable".
+std::string SetVerbName(SetVerb verb);
+
+// The content's sets for `set list`: name, on or off and how many names each maps.
+std::vector<SetBlock> SetsOf(std::string_view content);
+
+// A mapping line with the set it stands in: every mapping line that is on, and those of the
+// sets that are off, for `list`.
+struct ListedMapping {
+    std::size_t line = 0;
+    std::string address;
+    std::vector<std::string> names;
+    std::optional<std::string> set;
+    bool on = true;
+};
+std::vector<ListedMapping> MappingsWithSets(std::string_view content);
+
+// One set's lines as they are when it is on, for `set show`; nothing for no such set.
+std::optional<std::string> SetLines(std::string_view content, std::string_view set);
 
 }  // namespace torvane

@@ -38,6 +38,24 @@ WriterAnswer AnswerFor(const WriteError& error) {
             error.Code()};
 }
 
+SetCommand SetCommandOf(const SetRequest& request) {
+    static constexpr std::pair<std::string_view, SetVerb> Verbs[] = {
+        {"add", SetVerb::Add},       {"remove", SetVerb::Remove},   {"load", SetVerb::Load},
+        {"on", SetVerb::On},         {"off", SetVerb::Off},         {"use", SetVerb::Use},
+        {"delete", SetVerb::Delete}, {"disable", SetVerb::Disable}, {"enable", SetVerb::Enable}};
+    SetCommand command;
+    for (const auto& [name, verb] : Verbs) {
+        if (name == request.verb) {
+            command.verb = verb;
+        }
+    }
+    command.set = request.set;
+    command.domain = FromUtf8(request.domain);
+    command.address = FromUtf8(request.address);
+    command.lines = ToSystemCodePage(FromUtf8(request.lines));
+    return command;
+}
+
 }  // namespace
 
 WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view hostsPath) {
@@ -59,6 +77,15 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         }
         if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
             const ChangeOutcome outcome = RemoveMapping(FromUtf8(remove->domain), hostsPath);
+            return {AnswerKind::Message,
+                    ToUtf8(outcome.message),
+                    {},
+                    ToUtf8(outcome.note),
+                    outcome.code};
+        }
+        if (const auto* set = std::get_if<SetRequest>(&request)) {
+            const ChangeOutcome outcome =
+                ChangeSets(SetCommandOf(*set), hostsPath, set->verb == "load" ? "-" : "");
             return {AnswerKind::Message,
                     ToUtf8(outcome.message),
                     {},

@@ -1,5 +1,7 @@
 #include "writer_protocol.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -17,8 +19,11 @@ constexpr std::string_view ResetVerb = "reset";
 constexpr std::string_view RemoveVerb = "remove";
 constexpr std::string_view RestoreVerb = "restore";
 constexpr std::string_view UndoVerb = "undo";
+constexpr std::string_view SetVerbField = "set";
 constexpr std::string_view KnownVerbs =
-    "\"add\", \"ensure\", \"reset\", \"remove\", \"restore\" or \"undo\"";
+    "\"add\", \"ensure\", \"reset\", \"remove\", \"restore\", \"undo\" or \"set\"";
+constexpr std::string_view SetVerbs[] = {"add", "remove", "load",    "on",    "off",
+                                         "use", "delete", "disable", "enable"};
 
 constexpr std::string_view LanguageField = "language";
 constexpr std::string_view EnglishName = "en";
@@ -139,6 +144,13 @@ std::string EncodeRequest(const WriterRequest& request, std::optional<MessageLan
     } else if (const auto* remove = std::get_if<RemoveRequest>(&request)) {
         AppendNetstring(out, RemoveVerb);
         AppendNetstring(out, remove->domain);
+    } else if (const auto* set = std::get_if<SetRequest>(&request)) {
+        AppendNetstring(out, SetVerbField);
+        AppendNetstring(out, set->verb);
+        AppendNetstring(out, set->set);
+        AppendNetstring(out, set->domain);
+        AppendNetstring(out, set->address);
+        AppendNetstring(out, set->lines);
     } else if (const auto* undo = std::get_if<UndoRequest>(&request)) {
         AppendNetstring(out, UndoVerb);
         AppendNetstring(out, undo->number ? std::to_string(*undo->number) : std::string());
@@ -199,6 +211,16 @@ WriterRequest DecodeRequest(std::string_view bytes, MessageLanguage* language) {
     if (verb == RestoreVerb) {
         ReadFields(reader, "\"restore\"", {});
         return RestoreRequest{};
+    }
+    if (verb == SetVerbField) {
+        const auto fields =
+            ReadFields(reader, "\"set\"", {"set verb", "set name", "domain", "address", "lines"});
+        if (std::find(std::begin(SetVerbs), std::end(SetVerbs), fields[0]) == std::end(SetVerbs)) {
+            throw ProtocolError("unknown set verb " + Quoted(fields[0]));
+        }
+        return SetRequest{std::string(fields[0]), CheckedUtf8(fields[1], "set name"),
+                          CheckedUtf8(fields[2], "domain"), CheckedUtf8(fields[3], "address"),
+                          CheckedUtf8(fields[4], "lines")};
     }
     if (verb == UndoVerb) {
         const std::string_view number = ReadFields(reader, "\"undo\"", {"change number"})[0];

@@ -15,6 +15,11 @@
 //     7:restore,                       puts back the file that the last reset replaced
 //     4:undo,<number>,                 reverts change <number> of the history (decimal, from
 //                                      1), or with an empty field the newest change
+//     3:set,<verb>,<set>,<domain>,<address>,<lines>,
+//                                      a set verb (hosts_sets.h): add, remove, load, on, off,
+//                                      use, delete, disable, enable; the fields that the verb
+//                                      does not take are empty; <lines> are a load's file,
+//                                      read by the caller
 //
 // A request may start with the language of the messages it wants back, "8:language,2:en," or
 // "8:language,2:zh,"; without it they are Chinese, the window's.
@@ -99,8 +104,18 @@ struct UndoRequest {
     bool operator==(const UndoRequest&) const = default;
 };
 
+// Fields are UTF-8 as typed; the writer runs the set verb's checks itself.
+struct SetRequest {
+    std::string verb;
+    std::string set;
+    std::string domain;
+    std::string address;
+    std::string lines;
+    bool operator==(const SetRequest&) const = default;
+};
+
 using WriterRequest =
-    std::variant<AddRequest, ResetRequest, RemoveRequest, RestoreRequest, UndoRequest>;
+    std::variant<AddRequest, ResetRequest, RemoveRequest, RestoreRequest, UndoRequest, SetRequest>;
 
 // With a language, the request asks for the messages in it.
 std::string EncodeRequest(const WriterRequest& request,

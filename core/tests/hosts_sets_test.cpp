@@ -24,7 +24,9 @@ class SetSteps {
     SetSteps& Add(const char* set, const char16_t* domain, const char16_t* address) {
         return Step(PlanSetAdd(content_, set, domain, address));
     }
-    SetSteps& Switch(const char* set, SetSwitch to) { return Step(PlanSetSwitch(content_, set, to)); }
+    SetSteps& Switch(const char* set, SetSwitch to) {
+        return Step(PlanSetSwitch(content_, set, to));
+    }
     SetSteps& Disable(const char16_t* domain) { return Step(PlanDisable(content_, domain)); }
     SetSteps& Enable(const char16_t* domain) { return Step(PlanEnable(content_, domain)); }
     SetSteps& Delete(const char* set) { return Step(PlanSetDelete(content_, set)); }
@@ -47,18 +49,20 @@ const std::string Local = "127.0.0.1\tlocalhost\n";
 TEST(HostsSetsTest, AddMakesASetThatIsOffAndOnTakesItsNamesFromOtherLines) {
     SetSteps steps(Local + "10.0.0.1 www.test api.test # web\n");
     steps.Add("staging", u"www.test", u"10.0.0.5");
-    EXPECT_EQ(steps.content(), Local + "10.0.0.1 www.test api.test # web\n"
-                                       "#[torvane-set staging off]\n"
-                                       "#[off]10.0.0.5\twww.test\n"
-                                       "#[torvane-set-end staging]\n");
+    EXPECT_EQ(steps.content(), Local +
+                                   "10.0.0.1 www.test api.test # web\n"
+                                   "#[torvane-set staging off]\n"
+                                   "#[off]10.0.0.5\twww.test\n"
+                                   "#[torvane-set-end staging]\n");
     EXPECT_EQ(steps.last().code, OutcomeCode::SetAdded);
     const std::string off = steps.content();
     steps.Switch("staging", SetSwitch::On);
-    EXPECT_EQ(steps.content(), Local + "#[torvane-taken staging]10.0.0.1 www.test api.test # web\n"
-                                       "10.0.0.1 api.test # web #[torvane-rest]\n"
-                                       "#[torvane-set staging on]\n"
-                                       "10.0.0.5\twww.test\n"
-                                       "#[torvane-set-end staging]\n");
+    EXPECT_EQ(steps.content(), Local +
+                                   "#[torvane-taken staging]10.0.0.1 www.test api.test # web\n"
+                                   "10.0.0.1 api.test # web #[torvane-rest]\n"
+                                   "#[torvane-set staging on]\n"
+                                   "10.0.0.5\twww.test\n"
+                                   "#[torvane-set-end staging]\n");
     EXPECT_EQ(MappingList(steps.content()),
               "127.0.0.1\tlocalhost\n10.0.0.1\tapi.test\n10.0.0.5\twww.test\n");
     steps.Switch("staging", SetSwitch::Off);
@@ -119,7 +123,8 @@ TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
     steps.Disable(u"api.test");
     EXPECT_EQ(MappingList(steps.content()), "");
     steps.Enable(u"www.test");
-    EXPECT_EQ(MappingList(steps.content()), "10.0.0.1\twww.test\n10.0.0.2\twww.test\n::1\twww.test\n");
+    EXPECT_EQ(MappingList(steps.content()),
+              "10.0.0.1\twww.test\n10.0.0.2\twww.test\n::1\twww.test\n");
     steps.Enable(u"api.test");
     EXPECT_EQ(steps.content(), file);
     EXPECT_EQ(PlanEnable(file, u"www.test").code, OutcomeCode::NotPresent);
@@ -128,7 +133,8 @@ TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
 TEST(HostsSetsTest, EachVerbTwiceChangesNothingTheSecondTime) {
     SetSteps steps(Local);
     steps.Add("a", u"www.test", u"10.0.0.1");
-    EXPECT_EQ(PlanSetAdd(steps.content(), "a", u"www.test", u"10.0.0.1").code, OutcomeCode::InEffect);
+    EXPECT_EQ(PlanSetAdd(steps.content(), "a", u"www.test", u"10.0.0.1").code,
+              OutcomeCode::InEffect);
     EXPECT_EQ(PlanSetSwitch(steps.content(), "a", SetSwitch::Off).code, OutcomeCode::InEffect);
     steps.Switch("a", SetSwitch::On);
     EXPECT_EQ(PlanSetSwitch(steps.content(), "a", SetSwitch::On).code, OutcomeCode::InEffect);
@@ -152,9 +158,9 @@ TEST_P(BrokenSetsTest, EverySetVerbRefuses) {
     const std::string& content = GetParam().content;
     EXPECT_EQ(ReadSets(content).brokenLine, GetParam().line);
     for (const SetChange& change :
-         {PlanSetAdd(content, "a", u"www.test", u"10.0.0.1"), PlanSetSwitch(content, "a", SetSwitch::On),
-          PlanSetRemove(content, "a", u"www.test"), PlanSetDelete(content, "a"),
-          PlanSetLoad(content, "a", "10.0.0.1 www.test\n")}) {
+         {PlanSetAdd(content, "a", u"www.test", u"10.0.0.1"),
+          PlanSetSwitch(content, "a", SetSwitch::On), PlanSetRemove(content, "a", u"www.test"),
+          PlanSetDelete(content, "a"), PlanSetLoad(content, "a", "10.0.0.1 www.test\n")}) {
         EXPECT_EQ(change.code, OutcomeCode::BrokenSets);
         EXPECT_FALSE(change.changed);
         EXPECT_NE(change.message.find(FromUtf8(std::to_string(GetParam().line))),
@@ -171,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "#[torvane-set a on]\n#[torvane-set-end a]\n#[torvane-set a off]\n"
                    "#[torvane-set-end a]\n",
                    3},
-        BrokenCase{"Nested", "#[torvane-set a on]\n#[torvane-set b on]\n#[torvane-set-end b]\n"
-                             "#[torvane-set-end a]\n",
+        BrokenCase{"Nested",
+                   "#[torvane-set a on]\n#[torvane-set b on]\n#[torvane-set-end b]\n"
+                   "#[torvane-set-end a]\n",
                    2},
         BrokenCase{"MarkerInsideALine", Local + "10.0.0.1 x.test #[torvane-set a on]\n", 2},
         BrokenCase{"UnknownState", "#[torvane-set a maybe]\n#[torvane-set-end a]\n", 1}),
@@ -193,9 +200,10 @@ TEST(HostsSetsTest, LoadReplacesTheSetsLinesOrRefusesNamingTheLine) {
     const SetChange loaded =
         PlanSetLoad(steps.content(), "a", "# staging\n10.0.0.5 www.test api.test\n::1 cdn.test");
     EXPECT_EQ(loaded.code, OutcomeCode::SetLoaded);
-    EXPECT_EQ(loaded.content, Local + "#[torvane-set a off]\n#[off]# staging\n"
-                                      "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
-                                      "#[torvane-set-end a]\n");
+    EXPECT_EQ(loaded.content, Local +
+                                  "#[torvane-set a off]\n#[off]# staging\n"
+                                  "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
+                                  "#[torvane-set-end a]\n");
     const SetChange refused =
         PlanSetLoad(steps.content(), "a", "10.0.0.5 www.test\n10.0.0.300 api.test\n");
     EXPECT_EQ(refused.code, OutcomeCode::RefusedLine);
