@@ -27,6 +27,8 @@ TEST(WriterProtocolTest, RequestsComeBackAsSent) {
         UndoRequest{},
         UndoRequest{7},
         UndoRequest{999999999999999999},
+        SetRequest{"add", "staging", "www.test", "10.0.0.5", ""},
+        SetRequest{"load", "dev", "", "", "10.0.0.1 a.test\r\n# x,3:on,\n"},
     };
     for (const auto& request : requests) {
         EXPECT_EQ(DecodeRequest(EncodeRequest(request)), request);
@@ -88,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Empty", "", "the request is empty"},
         BadInput{"UnknownVerb", "6:delete,8:abcd.com,",
                  "unknown verb \"delete\"; the verb must be \"add\", \"ensure\", \"reset\", "
-                 "\"remove\", \"restore\" or \"undo\""},
+                 "\"remove\", \"restore\", \"undo\" or \"set\""},
+        BadInput{"UnknownSetVerb", "3:set,4:swap,1:a,0:,0:,0:,", "unknown set verb \"swap\""},
+        BadInput{"SetWithoutItsFields", "3:set,2:on,1:a,", "\"set\" needs 5 field(s)"},
         BadInput{"UndoOfNoNumber", "4:undo,2:07,", "the change number \"07\" is not a decimal"},
         BadInput{"UndoOfZero", "4:undo,1:0,", "the change number \"0\" is not a decimal"},
         BadInput{"UndoOfTooLarge", "4:undo,19:1000000000000000000,", "is not a decimal"},
