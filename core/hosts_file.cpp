@@ -313,12 +313,6 @@ ChangeOutcome UndoChange(std::optional<std::uint64_t> number, std::u16string_vie
 
 ChangeOutcome ChangeSets(const SetCommand& command, std::u16string_view hostsPath,
                          std::string_view source) {
-    {
-        const SetChange look = PlanSetCommand(ContentOrNothing(hostsPath), command);
-        if (!look.changed) {
-            return {look.code, look.message};
-        }
-    }
     ChangeRequest request{SetVerbName(command.verb), {}};
     if (command.verb != SetVerb::Disable && command.verb != SetVerb::Enable) {
         request.operands.push_back(command.set);
@@ -334,14 +328,24 @@ ChangeOutcome ChangeSets(const SetCommand& command, std::u16string_view hostsPat
     }
     ChangeRecorder recorder(hostsPath, std::move(request));
     SetChange change;
-    EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
-        change = PlanSetCommand(old, command);
-        if (!change.changed) {
-            return std::nullopt;
+    try {
+        EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
+            change = PlanSetCommand(old, command);
+            if (!change.changed) {
+                return std::nullopt;
+            }
+            recorder.Record(ContentId::Of(old), ContentId::Of(change.content), change.hunks);
+            return std::move(change.content);
+        });
+    } catch (const WriteError&) {
+        // Where the file cannot be written (no rights, a read-only mount), a look without the
+        // lock: a verb that changes nothing needs no rights to be refused or found in effect.
+        const SetChange look = PlanSetCommand(ContentOrNothing(hostsPath), command);
+        if (look.changed) {
+            throw;
         }
-        RecordReplacement(recorder, old, change.content);
-        return std::move(change.content);
-    });
+        return {look.code, look.message};
+    }
     if (change.changed) {
         FlushResolverCache();
     }

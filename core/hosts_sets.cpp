@@ -1,6 +1,8 @@
 #include "hosts_sets.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_set>
 #include <utility>
 
 #include "code_page.h"
@@ -23,10 +25,19 @@ constexpr std::string_view DisabledTag = "#[torvane-disabled]";
 constexpr std::string_view RestTag = " #[torvane-rest]";
 constexpr std::size_t MaxSetName = 64;
 
-// A line of the content, its ending apart, so that every change keeps CR LF, LF or none.
+constexpr std::size_t NoOrigin = static_cast<std::size_t>(-1);
+
+// A line of the content, its ending apart, so that every change keeps CR LF, LF or none; with
+// the index of the content's line that it is, unchanged, so that the places that a verb
+// changed are known without comparing the texts again.
 struct Line {
     std::string text;
     std::string ending;
+    std::size_t origin = NoOrigin;
+    void Set(std::string newText) {
+        text = std::move(newText);
+        origin = NoOrigin;
+    }
 };
 using Lines = std::vector<Line>;
 
@@ -36,15 +47,47 @@ Lines Split(std::string_view content) {
     while (start < content.size()) {
         const std::size_t lf = content.find('\n', start);
         if (lf == std::string_view::npos) {
-            lines.push_back({std::string(content.substr(start)), {}});
+            lines.push_back({std::string(content.substr(start)), {}, lines.size()});
             break;
         }
         const std::size_t textEnd = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
         lines.push_back({std::string(content.substr(start, textEnd - start)),
-                         std::string(content.substr(textEnd, lf + 1 - textEnd))});
+                         std::string(content.substr(textEnd, lf + 1 - textEnd)), lines.size()});
         start = lf + 1;
     }
     return lines;
+}
+
+// The places where the lines differ from the content's own, from the lines that kept their
+// origin: between two of them, the content's lines gave way to the new ones.
+std::vector<TextHunk> HunksOf(const Lines& lines, const Lines& original) {
+    std::vector<TextHunk> hunks;
+    std::size_t next = 0;  // the content's first line not yet passed
+    std::size_t offset = 0;
+    std::string added;
+    const auto flush = [&](std::size_t upTo) {
+        if (upTo == next && added.empty()) {
+            return;
+        }
+        TextHunk hunk{next + 1, offset, {}, std::move(added)};
+        for (; next < upTo; ++next) {
+            hunk.removed += original[next].text + original[next].ending;
+        }
+        offset += hunk.removed.size();
+        hunks.push_back(std::move(hunk));
+        added.clear();
+    };
+    for (const Line& line : lines) {
+        if (line.origin == NoOrigin) {
+            added += line.text + line.ending;
+            continue;
+        }
+        flush(line.origin);
+        offset += original[line.origin].text.size() + original[line.origin].ending.size();
+        next = line.origin + 1;
+    }
+    flush(original.size());
+    return hunks;
 }
 
 std::string Join(const Lines& lines) {
@@ -146,6 +189,53 @@ std::string_view WithoutOff(std::string_view text, std::string& prefix) {
 std::string RestLine(const std::string& text) {
     return text.ends_with(RestTag) ? text : text + std::string(RestTag);
 }
+
+// Whether a line may name one of a few names: a look at its fields, without parsing it, that
+// is never wrong when it says no. Comments and lines that Torvane keeps are skipped at once.
+class NameFilter {
+  public:
+    explicit NameFilter(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            std::string lower = name;
+            for (char& c : lower) {
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            lengths_[std::min<std::size_t>(lower.size(), lengths_.size() - 1)] = true;
+            names_.insert(std::move(lower));
+        }
+    }
+    bool MayName(std::string_view text) const {
+        std::size_t at = text.find_first_not_of(" \t\r\v\f");
+        if (at == std::string_view::npos || text[at] == '#') {
+            return false;
+        }
+        at = text.find_first_of(" \t\r\v\f", at);  // past the address
+        std::string field;
+        while (at != std::string_view::npos && at < text.size()) {
+            at = text.find_first_not_of(" \t\r\v\f", at);
+            if (at == std::string_view::npos || text[at] == '#') {
+                return false;
+            }
+            const std::size_t end = std::min(text.find_first_of(" \t\r\v\f#", at), text.size());
+            const std::size_t size = end - at;
+            if (lengths_[std::min(size, lengths_.size() - 1)]) {
+                field.assign(text.substr(at, size));
+                for (char& c : field) {
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+                if (names_.contains(field)) {
+                    return true;
+                }
+            }
+            at = end;
+        }
+        return false;
+    }
+
+  private:
+    std::unordered_set<std::string> names_;
+    std::array<bool, 256> lengths_{};
+};
 
 enum class Broken { StartWithoutEnd, EndWithoutStart, StartedTwice, Nested, InsideALine };
 
@@ -253,6 +343,8 @@ class SetEditor {
   public:
     explicit SetEditor(std::string_view content) : lines_(Split(content)), original_(content) {}
 
+    std::vector<TextHunk> Hunks() const { return HunksOf(lines_, Split(original_)); }
+
     Lines& lines() { return lines_; }
     Layout layout() const { return LayoutOf(lines_); }
     std::optional<SetBlock> Find(std::string_view name) const {
@@ -286,14 +378,17 @@ class SetEditor {
     // names that `take` picks, keeping each such line whole behind the tag, with the names left
     // on an active line after it.
     template <typename Take>
-    std::size_t TakeNames(const std::string& tag, std::size_t from, std::size_t to, Take take) {
+    std::size_t TakeNames(const std::string& tag, std::size_t from, std::size_t to,
+                          const std::vector<std::string>& candidates, Take take) {
         std::size_t taken = 0;
         Lines out;
         out.reserve(lines_.size());
+        const NameFilter filter(candidates);
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const Line& line = lines_[i];
-            const std::optional<LineMapping> mapping =
-                i >= from && i < to ? std::nullopt : MappingOf(line.text);
+            Line& line = lines_[i];
+            // Most lines name none of the names: they are passed without being parsed.
+            const bool looked = (i < from || i >= to) && filter.MayName(line.text);
+            const std::optional<LineMapping> mapping = looked ? MappingOf(line.text) : std::nullopt;
             std::vector<std::string> names;
             if (mapping) {
                 for (const std::string& name : mapping->names) {
@@ -303,7 +398,7 @@ class SetEditor {
                 }
             }
             if (names.empty()) {
-                out.push_back(line);
+                out.push_back(std::move(line));
                 continue;
             }
             ++taken;
@@ -331,7 +426,7 @@ class SetEditor {
             std::string prefix;
             const std::string_view body = WithoutOff(lines_[i].text, prefix);
             if (!body.starts_with(tag) || !pick(body.substr(tag.size()))) {
-                out.push_back(lines_[i]);
+                out.push_back(std::move(lines_[i]));
                 continue;
             }
             const std::string kept(body.substr(tag.size()));
@@ -395,8 +490,12 @@ class SetEditor {
     // The names that one set holds, taken from wherever they answer elsewhere.
     std::size_t TakeForSet(const SetBlock& set) {
         const std::vector<LineMapping> held = MappingsOf(set);
+        std::vector<std::string> names;
+        for (const LineMapping& mapping : held) {
+            names.insert(names.end(), mapping.names.begin(), mapping.names.end());
+        }
         return TakeNames(
-            TakenTag(set.name), set.beginLine - 1, set.endLine,
+            TakenTag(set.name), set.beginLine - 1, set.endLine, names,
             [&](const std::string& name, const ResolverAnswers& answers) {
                 return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
                     return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
@@ -410,13 +509,13 @@ class SetEditor {
 
     // Each line between the set's markers, with its state's prefix.
     void Switch(const SetBlock& set, bool on) {
-        lines_[set.beginLine - 1].text = BeginMarker(set.name, on);
+        lines_[set.beginLine - 1].Set(BeginMarker(set.name, on));
         for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
-            std::string& text = lines_[i].text;
+            const std::string& text = lines_[i].text;
             if (on && text.starts_with(OffPrefix)) {
-                text.erase(0, OffPrefix.size());
+                lines_[i].Set(text.substr(OffPrefix.size()));
             } else if (!on) {
-                text.insert(0, OffPrefix);
+                lines_[i].Set(std::string(OffPrefix) + text);
             }
         }
     }
@@ -506,7 +605,9 @@ SetChange Conflict(const SetEditor& editor, std::string_view set) {
 
 SetChange Done(SetEditor& editor, OutcomeCode code, std::u16string message) {
     SetChange change{code, editor.Changed(), editor.Content(), std::move(message), editor.note()};
-    if (!change.changed) {
+    if (change.changed) {
+        change.hunks = editor.Hunks();
+    } else {
         change.content.clear();
     }
     return change;
@@ -560,7 +661,7 @@ bool EditSet(SetEditor& editor, std::string_view name, Edit edit) {
         editor.TakeForSet(*editor.Find(name));
         editor.NoteTakenFrom(name);
     } else {
-        lines[set.beginLine - 1].text = BeginMarker(name, true);
+        lines[set.beginLine - 1].Set(BeginMarker(name, true));
         editor.Switch(*editor.Find(name), false);
     }
     return true;
@@ -571,6 +672,7 @@ void AppendSet(SetEditor& editor, std::string_view name) {
     Lines& lines = editor.lines();
     if (!lines.empty() && lines.back().ending.empty()) {
         lines.back().ending = Break();
+        lines.back().origin = NoOrigin;
     }
     lines.push_back({BeginMarker(name, false), Break()});
     lines.push_back({EndMarker(name), Break()});
@@ -604,7 +706,7 @@ SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16str
                     already = true;
                 } else if (AnswersElsewhere(mapping->answers, add.answers)) {
                     if (const std::optional<std::string> left = WithoutNames(line.text, {name})) {
-                        line.text = *left;
+                        line.Set(*left);
                     } else {
                         continue;
                     }
@@ -651,7 +753,7 @@ SetChange PlanSetRemove(std::string_view content, std::string_view set,
                 if (!left) {
                     continue;
                 }
-                line.text = *left;
+                line.Set(*left);
             }
             kept.push_back(std::move(line));
         }
@@ -715,6 +817,7 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
         line.ending = Break();
     }
     for (Line& line : loaded) {
+        line.origin = NoOrigin;  // a line of the file loaded, not of the hosts file
         if (line.ending.empty()) {
             line.ending = Break();
         }
@@ -793,7 +896,7 @@ SetChange PlanDisable(std::string_view content, std::u16string_view domain) {
     SetEditor editor(content);
     const std::string name = ToSystemCodePage(domain);
     editor.TakeNames(
-        std::string(DisabledTag), 0, 0,
+        std::string(DisabledTag), 0, 0, {name},
         [&](const std::string& each, const ResolverAnswers&) { return SameHostName(each, name); });
     if (!editor.Changed()) {
         return Refused(

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_diff.h"
 #include "outcome_code.h"
 
 namespace torvane {
@@ -59,6 +60,7 @@ struct SetChange {
     std::string content;
     std::u16string message;
     std::u16string note;
+    std::vector<TextHunk> hunks{};  // where `content` differs from the content given
 };
 
 // The mapping of the name at the address (written as the command line's add writes it) into the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "code_page.h"
+#include "hosts_history.h"
 #include "hosts_lines.h"
 
 namespace torvane {
@@ -36,6 +37,8 @@ class SetSteps {
   private:
     SetSteps& Step(SetChange change) {
         EXPECT_TRUE(change.changed) << ToUtf8(change.message);
+        // The places that the history records are exactly the change.
+        EXPECT_EQ(ApplyHunks(content_, change.hunks), change.content);
         content_ = Applied(content_, change);
         last_ = std::move(change);
         return *this;
