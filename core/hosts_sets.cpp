@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -31,13 +32,17 @@ constexpr std::size_t NoOrigin = static_cast<std::size_t>(-1);
 // the index of the content's line that it is, unchanged, so that the places that a verb
 // changed are known without comparing the texts again.
 struct Line {
-    std::string text;
-    std::string ending;
+    std::string_view text;    // into the content, or into `made`
+    std::string_view ending;  // into the content, or Break()
     std::size_t origin = NoOrigin;
-    void Set(std::string newText) {
-        text = std::move(newText);
-        origin = NoOrigin;
+    std::shared_ptr<const std::string> made{};  // the text of a line that a verb wrote
+
+    static Line Made(std::string text, std::string_view ending) {
+        Line line{{}, ending, NoOrigin, std::make_shared<const std::string>(std::move(text))};
+        line.text = *line.made;
+        return line;
     }
+    void Set(std::string newText) { *this = Made(std::move(newText), ending); }
 };
 using Lines = std::vector<Line>;
 
@@ -47,12 +52,12 @@ Lines Split(std::string_view content) {
     while (start < content.size()) {
         const std::size_t lf = content.find('\n', start);
         if (lf == std::string_view::npos) {
-            lines.push_back({std::string(content.substr(start)), {}, lines.size()});
+            lines.push_back({content.substr(start), {}, lines.size()});
             break;
         }
         const std::size_t textEnd = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.push_back({std::string(content.substr(start, textEnd - start)),
-                         std::string(content.substr(textEnd, lf + 1 - textEnd)), lines.size()});
+        lines.push_back({content.substr(start, textEnd - start),
+                         content.substr(textEnd, lf + 1 - textEnd), lines.size()});
         start = lf + 1;
     }
     return lines;
@@ -71,7 +76,8 @@ std::vector<TextHunk> HunksOf(const Lines& lines, const Lines& original) {
         }
         TextHunk hunk{next + 1, offset, {}, std::move(added)};
         for (; next < upTo; ++next) {
-            hunk.removed += original[next].text + original[next].ending;
+            hunk.removed += original[next].text;
+            hunk.removed += original[next].ending;
         }
         offset += hunk.removed.size();
         hunks.push_back(std::move(hunk));
@@ -79,7 +85,8 @@ std::vector<TextHunk> HunksOf(const Lines& lines, const Lines& original) {
     };
     for (const Line& line : lines) {
         if (line.origin == NoOrigin) {
-            added += line.text + line.ending;
+            added += line.text;
+            added += line.ending;
             continue;
         }
         flush(line.origin);
@@ -91,7 +98,12 @@ std::vector<TextHunk> HunksOf(const Lines& lines, const Lines& original) {
 }
 
 std::string Join(const Lines& lines) {
+    std::size_t size = 0;
+    for (const Line& line : lines) {
+        size += line.text.size() + line.ending.size();
+    }
     std::string content;
+    content.reserve(size);
     for (const Line& line : lines) {
         content += line.text;
         content += line.ending;
@@ -99,8 +111,9 @@ std::string Join(const Lines& lines) {
     return content;
 }
 
-std::string Break() {
-    return ToSystemCodePage(LineBreak);
+std::string_view Break() {
+    static const std::string lineBreak = ToSystemCodePage(LineBreak);
+    return lineBreak;
 }
 
 std::string TakenTag(std::string_view set) {
@@ -271,7 +284,7 @@ Layout LayoutOf(const Lines& lines) {
         layout.broken = what;
     };
     for (std::size_t i = 0; i < lines.size() && !layout.brokenLine; ++i) {
-        const std::string& text = lines[i].text;
+        const std::string_view text = lines[i].text;
         const std::size_t start = offset;
         offset += text.size() + lines[i].ending.size();
         const std::size_t stem = text.find(MarkerStem);
@@ -341,7 +354,8 @@ Layout LayoutOf(const Lines& lines) {
 // The content as lines, with the edits of one set verb.
 class SetEditor {
   public:
-    explicit SetEditor(std::string_view content) : lines_(Split(content)), original_(content) {}
+    explicit SetEditor(std::string_view content)
+        : lines_(Split(content)), original_(content), originalLines_(lines_.size()) {}
 
     std::vector<TextHunk> Hunks() const { return HunksOf(lines_, Split(original_)); }
 
@@ -356,7 +370,18 @@ class SetEditor {
         return std::nullopt;
     }
     std::string Content() const { return Join(lines_); }
-    bool Changed() const { return Content() != original_; }
+    // Every line the content's own, in its place: nothing was changed.
+    bool Changed() const {
+        if (lines_.size() != originalLines_) {
+            return true;
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].origin != i) {
+                return Content() != original_;  // a line written anew may read as before
+            }
+        }
+        return false;
+    }
     std::u16string& note() { return note_; }
     // A line that could not be given back: where, once a release met it.
     std::optional<std::size_t> conflict;
@@ -405,9 +430,10 @@ class SetEditor {
             // The names left stand on the next line, which the kept one's ending goes to: a
             // last line without one gets a break before them.
             const std::optional<std::string> left = WithoutNames(line.text, names);
-            out.push_back({tag + line.text, left && line.ending.empty() ? Break() : line.ending});
+            out.push_back(Line::Made(tag + std::string(line.text),
+                                     left && line.ending.empty() ? Break() : line.ending));
             if (left) {
-                out.push_back({RestLine(*left), line.ending});
+                out.push_back(Line::Made(RestLine(*left), line.ending));
             }
             TakenFrom(i, names);
         }
@@ -431,7 +457,7 @@ class SetEditor {
             }
             const std::string kept(body.substr(tag.size()));
             const std::optional<LineMapping> keptMapping = MappingOf(kept);
-            const std::string& ending = lines_[i].ending;
+            const std::string_view ending = lines_[i].ending;
             ++given;
             // The line after it: the names left, the names left kept for another set in turn,
             // or neither when every name was taken.
@@ -444,7 +470,7 @@ class SetEditor {
                     conflict = i + 2;
                     return 0;
                 }
-                out.push_back({prefix + kept, lines_[i + 1].ending});
+                out.push_back(Line::Made(prefix + kept, lines_[i + 1].ending));
                 ++i;
                 continue;
             }
@@ -470,18 +496,18 @@ class SetEditor {
                         names.push_back(name);
                     }
                 }
-                const std::string& lastEnding = lines_[i + (hasRest ? 2 : 1)].ending;
+                const std::string_view lastEnding = lines_[i + (hasRest ? 2 : 1)].ending;
                 const std::optional<std::string> stays = WithoutNames(kept, names);
-                out.push_back(
-                    {prefix + otherTag + kept, stays && lastEnding.empty() ? Break() : lastEnding});
+                out.push_back(Line::Made(prefix + otherTag + kept,
+                                         stays && lastEnding.empty() ? Break() : lastEnding));
                 if (stays) {
-                    out.push_back({prefix + RestLine(*stays), lastEnding});
+                    out.push_back(Line::Made(prefix + RestLine(*stays), lastEnding));
                 }
                 i += hasRest ? 2 : 1;
                 continue;
             }
             (void)keptMapping;
-            out.push_back({prefix + kept, ending});
+            out.push_back(Line::Made(prefix + kept, ending));
         }
         lines_ = std::move(out);
         return given;
@@ -511,11 +537,11 @@ class SetEditor {
     void Switch(const SetBlock& set, bool on) {
         lines_[set.beginLine - 1].Set(BeginMarker(set.name, on));
         for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
-            const std::string& text = lines_[i].text;
+            const std::string_view text = lines_[i].text;
             if (on && text.starts_with(OffPrefix)) {
-                lines_[i].Set(text.substr(OffPrefix.size()));
+                lines_[i].Set(std::string(text.substr(OffPrefix.size())));
             } else if (!on) {
-                lines_[i].Set(std::string(OffPrefix) + text);
+                lines_[i].Set(std::string(OffPrefix) + std::string(text));
             }
         }
     }
@@ -562,7 +588,8 @@ class SetEditor {
     }
 
     Lines lines_;
-    std::string original_;
+    std::string_view original_;
+    std::size_t originalLines_;
     std::u16string note_;
     std::vector<SetBlock> layoutBefore_;
     std::vector<std::pair<std::string, std::string>> takenFromSets_;
@@ -674,8 +701,8 @@ void AppendSet(SetEditor& editor, std::string_view name) {
         lines.back().ending = Break();
         lines.back().origin = NoOrigin;
     }
-    lines.push_back({BeginMarker(name, false), Break()});
-    lines.push_back({EndMarker(name), Break()});
+    lines.push_back(Line::Made(BeginMarker(name, false), Break()));
+    lines.push_back(Line::Made(EndMarker(name), Break()));
 }
 
 }  // namespace
@@ -715,7 +742,7 @@ SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16str
             kept.push_back(std::move(line));
         }
         if (!already) {
-            kept.push_back({written + "\t" + name, Break()});
+            kept.push_back(Line::Made(written + "\t" + name, Break()));
         }
         inner = std::move(kept);
     });
