@@ -8,6 +8,7 @@
 #include "goal_reporter.h"
 #include "hosts_file_bench.h"
 #include "pattern_bench.h"
+#include "set_switch_bench.h"
 
 int main(int argc, char** argv) {
     using namespace torvane::bench;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         RegisterHostsFileBenchmarks();
         RegisterAppendFloorBenchmarks(reporter);
         RegisterAddMemoryBenchmarks(reporter);
+        RegisterSetSwitchBenchmarks(reporter);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintGoals(std::cout);
     } catch (const std::exception& e) {

@@ -14,4 +14,8 @@ inline constexpr std::string_view SampleHostsLine = "10.0.0.1\tname.test\r\n";
 // name and size is taken as it is.
 std::string SampleHostsFile(const std::string& folder, std::string_view name, std::int64_t bytes);
 
+// Puts the file's data on disk now, so that writing back a hundred megabytes in the background
+// does not slow down the changes being timed.
+void FlushToDisk(const std::string& file);
+
 }  // namespace torvane::bench
