@@ -35,7 +35,9 @@ struct Line {
     std::string_view text;    // into the content, or into `made`
     std::string_view ending;  // into the content, or Break()
     std::size_t origin = NoOrigin;
-    std::shared_ptr<const std::string> made{};  // the text of a line that a verb wrote
+    std::shared_ptr<const std::string> made{};
+    bool givenBack =
+        false;  // a line that a give-back just put back  // the text of a line that a verb wrote
 
     static Line Made(std::string text, std::string_view ending) {
         Line line{{}, ending, NoOrigin, std::make_shared<const std::string>(std::move(text))};
@@ -250,6 +252,18 @@ class NameFilter {
     std::array<bool, 256> lengths_{};
 };
 
+// A line of a set as the set holds it: where another set that is on took its names, the line
+// as it was.
+std::string_view AsItsSetHasIt(std::string_view text) {
+    if (text.starts_with(TakenPrefix)) {
+        const std::size_t close = text.find(']');
+        if (close != std::string_view::npos) {
+            return text.substr(close + 1);
+        }
+    }
+    return text;
+}
+
 enum class Broken { StartWithoutEnd, EndWithoutStart, StartedTwice, Nested, InsideALine };
 
 std::u16string BrokenText(Broken what) {
@@ -342,7 +356,7 @@ Layout LayoutOf(const Lines& lines) {
     for (SetBlock& set : layout.sets) {
         for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
             std::string prefix;
-            const std::string_view text = WithoutOff(lines[i].text, prefix);
+            const std::string_view text = AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             if (const std::optional<LineMapping> mapping = MappingOf(text)) {
                 set.mappings += mapping->names.size();
             }
@@ -404,7 +418,8 @@ class SetEditor {
     // on an active line after it.
     template <typename Take>
     std::size_t TakeNames(const std::string& tag, std::size_t from, std::size_t to,
-                          const std::vector<std::string>& candidates, Take take) {
+                          const std::vector<std::string>& candidates, Take take,
+                          bool onlyGivenBack = false) {
         std::size_t taken = 0;
         Lines out;
         out.reserve(lines_.size());
@@ -412,7 +427,8 @@ class SetEditor {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             Line& line = lines_[i];
             // Most lines name none of the names: they are passed without being parsed.
-            const bool looked = (i < from || i >= to) && filter.MayName(line.text);
+            const bool looked = (i < from || i >= to) && (!onlyGivenBack || line.givenBack) &&
+                                filter.MayName(line.text);
             const std::optional<LineMapping> mapping = looked ? MappingOf(line.text) : std::nullopt;
             std::vector<std::string> names;
             if (mapping) {
@@ -471,6 +487,7 @@ class SetEditor {
                     return 0;
                 }
                 out.push_back(Line::Made(prefix + kept, lines_[i + 1].ending));
+                out.back().givenBack = true;
                 ++i;
                 continue;
             }
@@ -508,13 +525,14 @@ class SetEditor {
             }
             (void)keptMapping;
             out.push_back(Line::Made(prefix + kept, ending));
+            out.back().givenBack = true;
         }
         lines_ = std::move(out);
         return given;
     }
 
     // The names that one set holds, taken from wherever they answer elsewhere.
-    std::size_t TakeForSet(const SetBlock& set) {
+    std::size_t TakeForSet(const SetBlock& set, bool onlyGivenBack = false) {
         const std::vector<LineMapping> held = MappingsOf(set);
         std::vector<std::string> names;
         for (const LineMapping& mapping : held) {
@@ -526,11 +544,26 @@ class SetEditor {
                 return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
                     return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
                 });
-            });
+            },
+            onlyGivenBack);
     }
 
+    // Gives back what the set took; the other sets that are on then take from the lines that
+    // came back what they map, so that they answer for their names as before.
     std::size_t GiveBackForSet(std::string_view set) {
-        return GiveBack(TakenTag(set), [](std::string_view) { return true; });
+        const std::size_t given = GiveBack(TakenTag(set), [](std::string_view) { return true; });
+        if (given == 0 || conflict) {
+            return given;
+        }
+        for (const SetBlock& other : layout().sets) {
+            if (other.on && other.name != set) {
+                TakeForSet(*Find(other.name), true);
+            }
+        }
+        for (Line& line : lines_) {
+            line.givenBack = false;
+        }
+        return given;
     }
 
     // Each line between the set's markers, with its state's prefix.
@@ -830,6 +863,7 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
         }
         const LineMapping given{fields[0], {fields.begin() + 1, fields.end()}, {}};
         const LineMapping* mapping = &given;
+        std::string written;
         for (const std::string& name : mapping->names) {
             const CheckedAdd add =
                 CheckCommandLineAdd(FromSystemCodePage(name), FromSystemCodePage(mapping->address));
@@ -839,8 +873,16 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
                                          "changed."),
                                       {Number(number), add.refusal->message}));
             }
+            written = ToSystemCodePage(add.written);
         }
         mappings += mapping->names.size();
+        // The address as the add writes it (plain decimal, IPv6's canonical text), so that the
+        // resolver takes the line as it was meant.
+        if (written != given.address) {
+            const std::size_t at = line.text.find(given.address);
+            line.Set(std::string(line.text.substr(0, at)) + written +
+                     std::string(line.text.substr(at + given.address.size())));
+        }
         line.ending = Break();
     }
     for (Line& line : loaded) {
@@ -1042,7 +1084,7 @@ std::optional<std::string> SetLines(std::string_view content, std::string_view s
         std::string text;
         for (std::size_t i = block.beginLine; i + 1 < block.endLine; ++i) {
             std::string prefix;
-            text += WithoutOff(lines[i].text, prefix);
+            text += AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             text += lines[i].ending;
         }
         return text;

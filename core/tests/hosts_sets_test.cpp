@@ -118,6 +118,20 @@ TEST(HostsSetsTest, TheSetSwitchedOnLastWins) {
     EXPECT_EQ(steps.content(), aOn);
 }
 
+// A set switched off gives back the lines it took; a set that is still on takes its names from
+// them again, so that it goes on answering.
+TEST(HostsSetsTest, ASetThatStaysOnKeepsAnsweringWhenAnotherGoesOff) {
+    SetSteps steps(Local + "10.0.0.9 www.test\n");
+    steps.Add("a", u"www.test", u"10.0.0.1").Add("b", u"www.test", u"10.0.0.2");
+    steps.Switch("a", SetSwitch::On).Switch("b", SetSwitch::On);
+    steps.Switch("a", SetSwitch::Off);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.2\twww.test\n");
+    steps.Switch("b", SetSwitch::Off);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.9\twww.test\n");
+    steps.Switch("a", SetSwitch::On).Switch("b", SetSwitch::Use);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.2\twww.test\n");
+}
+
 TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
     const std::string file = "10.0.0.1\twww.test api.test\r\n10.0.0.2 www.test\r\n::1 www.test";
     SetSteps steps(file);
@@ -207,6 +221,13 @@ TEST(HostsSetsTest, LoadReplacesTheSetsLinesOrRefusesNamingTheLine) {
                                   "#[torvane-set a off]\n#[off]# staging\n"
                                   "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
                                   "#[torvane-set-end a]\n");
+    // Addresses as the add writes them, so that the resolver takes the lines.
+    EXPECT_EQ(
+        PlanSetLoad(steps.content(), "a", "010.000.000.005 www.test\n2001:0DB8::0001 ipv6.test\n")
+            .content,
+        Local +
+            "#[torvane-set a off]\n#[off]10.0.0.5 www.test\n#[off]2001:db8::1 ipv6.test\n"
+            "#[torvane-set-end a]\n");
     const SetChange refused =
         PlanSetLoad(steps.content(), "a", "10.0.0.5 www.test\n10.0.0.300 api.test\n");
     EXPECT_EQ(refused.code, OutcomeCode::RefusedLine);
