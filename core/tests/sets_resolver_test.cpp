@@ -193,13 +193,15 @@ TEST_F(SetsResolverTest, TheWindowsAddBesideASetThatIsOnAnswers) {
 
     ASSERT_EQ(AddMapping(u"www.test", u"10.0.0.9", HostsFilePath), MappingAddedMessage());
     ASSERT_EQ(AddMapping(u"new.test", u"10.0.0.10", HostsFilePath), MappingAddedMessage());
-    EXPECT_EQ(Seen(), "www.test v4 10.0.0.9\nwww.test v6 2001:db8::9\n"
-                      "api.test v4 10.0.0.1\napi.test v6 2001:db8::5\n");
+    EXPECT_EQ(Seen(),
+              "www.test v4 10.0.0.9\nwww.test v6 2001:db8::9\n"
+              "api.test v4 10.0.0.1\napi.test v6 2001:db8::5\n");
     EXPECT_EQ(Seen({"new.test"}), "new.test v4 10.0.0.10\nnew.test v6 none\n");
 
     ASSERT_NO_FATAL_FAILURE(Run(SetVerb::Off, "staging", OutcomeCode::SwitchedOff));
-    EXPECT_EQ(Seen({"api.test", "new.test"}),
-              "api.test v4 10.0.0.1\napi.test v6 fe80::7\nnew.test v4 10.0.0.10\nnew.test v6 none\n");
+    EXPECT_EQ(
+        Seen({"api.test", "new.test"}),
+        "api.test v4 10.0.0.1\napi.test v6 fe80::7\nnew.test v4 10.0.0.10\nnew.test v6 none\n");
 }
 
 }  // namespace
