@@ -730,6 +730,48 @@ TEST_F(WriterProgramTest, UndoRevertsTheNewestChangeRecordedForPkexecsCaller) {
     EXPECT_FALSE(view.changedOutsideSince);
 }
 
+// The set request runs the verb as the core does, and the history names it; a set name that
+// would put a line of its own into the file is refused, nothing written.
+TEST_F(WriterProgramTest, SetRequestSwitchesTheSetOnAndRefusesANameThatIsNone) {
+    const std::string hosts =
+        OldHosts +
+        "#[torvane-set staging off]\n#[off]10.0.0.5\tkeep.test\n#[torvane-set-end staging]\n";
+    ASSERT_NO_FATAL_FAILURE(UseHosts(hosts));
+    SetCommand on;
+    on.verb = SetVerb::On;
+    on.set = "staging";
+    const ChangeOutcome expected = ChangeSets(on, OraclePath());
+    ASSERT_EQ(expected.code, OutcomeCode::SwitchedOn) << ToUtf8(expected.message);
+
+    const WriterRun run = RunWriter(EncodeRequest(SetRequest{"on", "staging", "", "", ""}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message,
+                                           ToUtf8(expected.message),
+                                           {},
+                                           ToUtf8(expected.note),
+                                           OutcomeCode::SwitchedOn}));
+    EXPECT_EQ(Hosts(),
+              "127.0.0.1\tlocalhost\n#[torvane-taken staging]10.0.0.1\tkeep.test\n"
+              "#[torvane-set staging on]\n10.0.0.5\tkeep.test\n#[torvane-set-end staging]\n");
+    EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
+
+    const std::string switchedOn = Hosts();
+    const WriterRun refused = RunWriter(EncodeRequest(
+        SetRequest{"add", "x on]\n10.6.6.6 evil.test\n#[", "keep.test", "10.0.0.6", ""}));
+    EXPECT_EQ(refused.status, 0) << refused.output;
+    const WriterAnswer answer = AnswerOf(refused);
+    EXPECT_EQ(answer.kind, AnswerKind::Message);
+    EXPECT_EQ(answer.code, OutcomeCode::RefusedSetName) << answer.text;
+    EXPECT_NE(answer.text.find("不是集合名称"), std::string::npos) << answer.text;
+    EXPECT_EQ(Hosts(), switchedOn);
+
+    const HistoryView view = LookAtHistory(u"/etc/hosts");
+    ASSERT_FALSE(view.damage.has_value()) << ToUtf8(HistoryDamageText(*view.damage));
+    ASSERT_EQ(view.entries.size(), 1u);
+    EXPECT_EQ(view.entries[0].record.verb, "set on");
+    EXPECT_EQ(view.entries[0].record.operands, std::vector<std::string>{"staging"});
+}
+
 struct PlantedCopy {
     const char* name;
     void (*plant)(const std::string& secret);
