@@ -16,7 +16,8 @@
 #     names of its own with torvane-hosts before, during and after it, loses no line;
 #   - a target without torvane-hosts says so; a refused address fails with the program's
 #     message;
-#   - lineinfile cannot write the same bind-mounted files without unsafe_writes.
+#   - lineinfile cannot write the same bind-mounted files without unsafe_writes;
+#   - each target's history holds every change made to it, in order, and nothing else.
 # The machine's own /etc/hosts and ssh configuration are never touched.
 #
 # Usage: fleet_test.sh PROGRAM COLLECTIONS
@@ -427,5 +428,76 @@ play lineinfile lineinfile.yml
 check "lineinfile fails on every bind-mounted /etc/hosts without unsafe_writes" \
     every lineinfile failed 1
 check "  and changes nothing" test "$(file_states)" == "$states"
+
+step "each target's history"
+# Every change that the module and the local adds made, in order: the first run's add, the
+# remap, the removal, the add that $stuck could not write (on the others), then the adds of the
+# many names, in the order of their lines (each appended one). Nothing else: no check mode, no
+# run that changed none, no failed write, and nothing changed outside Torvane. Each history is
+# read by the target's own torvane-hosts in its namespace, as the module's writes made it.
+for name in "${names[@]}"; do
+    nsenter -t "${pid[$name]}" -m -r /usr/local/bin/torvane-hosts --json history \
+        >"$scratch/$name/history.json" 2>"$scratch/$name/history.err" ||
+        say "    $name: --json history: status $?: $(head -c 300 "$scratch/$name/history.err")"
+done
+histories_hold_every_change() {
+    python3 - "$scratch" "$stuck" "${names[@]}" <<'PY'
+import json, sys
+
+
+def problems(folder, name, stuck):
+    """What is wrong with the history of the target NAME, in its FOLDER."""
+    try:
+        with open(folder + "/history.json", encoding="utf-8") as history_file:
+            history = json.load(history_file)
+    except ValueError as error:
+        return ["no history: %s" % error]
+    module = [["add", "app.fleet.test", "10.20.0.5"], ["add", "app.fleet.test", "10.20.0.6"],
+              ["remove", "app.fleet.test"]]
+    if name != stuck:
+        module.append(["add", "ro.fleet.test", "10.30.0.1"])
+    appended = []
+    with open(folder + "/hosts", encoding="utf-8") as hosts:
+        for line in hosts:
+            fields = line.split()
+            if fields and fields[0].startswith(("10.50.0.", "10.60.0.")):
+                appended.append(["add", fields[1], fields[0]])
+    expected = module + appended
+    changes = sorted(history["changes"], key=lambda change: change["number"])
+    made = [[change["verb"]] + change["operands"] for change in changes]
+    found = []
+    if made != expected:
+        differs = next((i for i, (m, e) in enumerate(zip(made, expected)) if m != e),
+                       min(len(made), len(expected)))
+        found.append("%d changes, not %d; from change %d on: %s, not %s" % (
+            len(made), len(expected), differs + 1, made[differs:differs + 2],
+            expected[differs:differs + 2]))
+    numbers = [change["number"] for change in changes]
+    if numbers != list(range(1, len(changes) + 1)):
+        found.append("numbered %s" % numbers)
+    if history["dropped_through"] != 0:
+        found.append("changes dropped through %d" % history["dropped_through"])
+    if history["changed_outside"] or any(c["changed_outside_before"] for c in changes):
+        found.append("changed outside Torvane")
+    # The module's changes: the first ones and the many names (the local adds' are by
+    # whoever runs the test).
+    users = {c["user"] for c in changes[:len(module)]}
+    users |= {c["user"] for c in changes if c["operands"][-1].startswith("10.50.0.")}
+    if users != {"root"}:
+        found.append("the module's changes by %s, not root" % sorted(users))
+    return found
+
+
+scratch, stuck, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+bad = False
+for name in names:
+    for problem in problems(scratch + "/" + name, name, stuck):
+        print("    %s: %s" % (name, problem))
+        bad = True
+sys.exit(1 if bad else 0)
+PY
+}
+check "every change of each target is in its history, in order, the module's by root" \
+    histories_hold_every_change
 
 ((failures == 0))
