@@ -460,14 +460,15 @@ class SetEditor {
     // Gives back every line kept behind the tag whose line as it was `pick` accepts, where the
     // names left beside it are as the taking left them; otherwise `conflict` names the line.
     template <typename Pick>
-    std::size_t GiveBack(const std::string& tag, Pick pick) {
+    std::size_t GiveBack(const std::string& tag, Pick pick, std::size_t from = 0,
+                         std::size_t to = NoOrigin) {
         std::size_t given = 0;
         Lines out;
         out.reserve(lines_.size());
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             std::string prefix;
             const std::string_view body = WithoutOff(lines_[i].text, prefix);
-            if (!body.starts_with(tag) || !pick(body.substr(tag.size()))) {
+            if (i < from || i >= to || !body.starts_with(tag) || !pick(body.substr(tag.size()))) {
                 out.push_back(std::move(lines_[i]));
                 continue;
             }
@@ -552,18 +553,87 @@ class SetEditor {
     // came back what they map, so that they answer for their names as before.
     std::size_t GiveBackForSet(std::string_view set) {
         const std::size_t given = GiveBack(TakenTag(set), [](std::string_view) { return true; });
-        if (given == 0 || conflict) {
-            return given;
+        if (given > 0 && !conflict) {
+            TakeAgainFromGivenBack(set, {});
         }
+        return given;
+    }
+
+    // The lines that came back give up again what still must not answer from them: the names
+    // of the other sets that are on, and the names that are off (but `enabled`).
+    void TakeAgainFromGivenBack(std::string_view set, std::string_view enabled) {
         for (const SetBlock& other : layout().sets) {
             if (other.on && other.name != set) {
                 TakeForSet(*Find(other.name), true);
             }
         }
+        std::vector<std::string> off;
+        for (std::string& name : DisabledNames()) {
+            if (!SameHostName(name, enabled)) {
+                off.push_back(std::move(name));
+            }
+        }
+        if (!off.empty()) {
+            TakeNames(
+                std::string(DisabledTag), 0, 0, off,
+                [&](const std::string& name, const ResolverAnswers&) { return Names(off, name); },
+                true);
+        }
         for (Line& line : lines_) {
             line.givenBack = false;
         }
-        return given;
+    }
+
+    // The names that "disable" keeps off: those of each kept line that its line of the names
+    // left lacks.
+    std::vector<std::string> DisabledNames() const {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            std::string prefix;
+            const std::string_view body = WithoutOff(lines_[i].text, prefix);
+            if (!body.starts_with(DisabledTag)) {
+                continue;
+            }
+            const std::optional<LineMapping> kept = MappingOf(body.substr(DisabledTag.size()));
+            std::optional<LineMapping> left;
+            if (i + 1 < lines_.size()) {
+                std::string nextPrefix;
+                const std::string_view next = WithoutOff(lines_[i + 1].text, nextPrefix);
+                if (next.ends_with(RestTag) && !next.starts_with("#")) {
+                    left = MappingOf(next);
+                }
+            }
+            for (const std::string& name : kept ? kept->names : std::vector<std::string>{}) {
+                if ((!left || !Names(left->names, name)) && !Names(names, name)) {
+                    names.push_back(name);
+                }
+            }
+        }
+        return names;
+    }
+
+    // A set switched on takes back its own lines that other sets took while it was off: it
+    // answers for its names now.
+    void ReclaimOwnLines(const SetBlock& set) {
+        std::vector<std::string> tags;
+        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+            const std::string_view text = lines_[i].text;
+            const std::size_t close = text.find(']');
+            if (text.starts_with(TakenPrefix) && close != std::string_view::npos) {
+                const std::string tag(text.substr(0, close + 1));
+                if (std::find(tags.begin(), tags.end(), tag) == tags.end()) {
+                    tags.push_back(tag);
+                }
+            }
+        }
+        for (const std::string& tag : tags) {
+            const SetBlock block = *Find(set.name);
+            GiveBack(
+                tag, [](std::string_view) { return true; }, block.beginLine, block.endLine - 1);
+        }
+        for (Line& line : lines_) {
+            line.givenBack = false;
+        }
     }
 
     // Each line between the set's markers, with its state's prefix.
@@ -688,6 +758,10 @@ bool SwitchSet(SetEditor& editor, std::string_view name, bool on) {
         return true;
     }
     editor.Switch(*set, true);
+    editor.ReclaimOwnLines(*editor.Find(name));
+    if (editor.conflict) {
+        return false;
+    }
     editor.Remember();
     editor.TakeForSet(*editor.Find(name));
     editor.NoteTakenFrom(name);
@@ -988,6 +1062,9 @@ SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
         const std::optional<LineMapping> mapping = MappingOf(kept);
         return mapping && Names(mapping->names, name);
     });
+    if (!editor.conflict) {
+        editor.TakeAgainFromGivenBack({}, name);
+    }
     if (editor.conflict) {
         return Refused(OutcomeCode::SetConflict,
                        Filled(Tr("Line %1$s is no longer as \"disable\" left it, so its lines were "

@@ -132,6 +132,31 @@ TEST(HostsSetsTest, ASetThatStaysOnKeepsAnsweringWhenAnotherGoesOff) {
     EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.2\twww.test\n");
 }
 
+// A set switched on again answers for its names, also where another set took its lines while
+// it was off; a name turned off stays off when a set gives back a line that names it.
+TEST(HostsSetsTest, SwitchingOnAgainWinsAndDisabledNamesStayOff) {
+    const std::string file =
+        "10.0.0.1 www.test\n#[torvane-set a off]\n#[off]10.0.0.2 www.test\n"
+        "#[torvane-set-end a]\n#[torvane-set b off]\n#[off]10.0.0.3 www.test\n"
+        "#[torvane-set-end b]\n";
+    SetSteps steps(file);
+    steps.Switch("a", SetSwitch::On).Switch("b", SetSwitch::On).Switch("a", SetSwitch::Off);
+    EXPECT_EQ(MappingList(steps.content()), "10.0.0.3\twww.test\n");
+    steps.Switch("a", SetSwitch::On);
+    EXPECT_EQ(MappingList(steps.content()), "10.0.0.2\twww.test\n");
+    steps.Switch("a", SetSwitch::Off).Switch("b", SetSwitch::Off);
+    EXPECT_EQ(steps.content(), file);
+
+    SetSteps off(
+        "10.0.0.1 www.test api.test\n#[torvane-set s off]\n#[off]10.0.0.5 www.test\n"
+        "#[torvane-set-end s]\n");
+    const std::string before = off.content();
+    off.Switch("s", SetSwitch::On).Disable(u"www.test").Switch("s", SetSwitch::Off);
+    EXPECT_EQ(MappingList(off.content()), "10.0.0.1\tapi.test\n");
+    off.Enable(u"www.test");
+    EXPECT_EQ(off.content(), before);
+}
+
 TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
     const std::string file = "10.0.0.1\twww.test api.test\r\n10.0.0.2 www.test\r\n::1 www.test";
     SetSteps steps(file);
