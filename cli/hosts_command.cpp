@@ -256,12 +256,14 @@ ChangeReport MakeChange(const Invocation& invocation) {
             return Guarded([&] {
                 const SetCommand command = SetCommandOf(invocation);
                 const std::string verb = SetVerbName(command.verb);
-                const SetRequest request{verb.starts_with("set ") ? verb.substr(4) : verb,
-                                         command.set, ToUtf8(command.domain),
-                                         ToUtf8(command.address),
-                                         ToUtf8(FromSystemCodePage(command.lines))};
                 const std::string source =
                     command.verb == SetVerb::Load ? ToUtf8(operands[1]) : std::string();
+                const SetRequest request{verb.starts_with("set ") ? verb.substr(4) : verb,
+                                         command.set,
+                                         ToUtf8(command.domain),
+                                         ToUtf8(command.address),
+                                         ToUtf8(FromSystemCodePage(command.lines)),
+                                         source};
                 return Change(invocation, request,
                               [&] { return ChangeSets(command, path, source); });
             });

@@ -959,11 +959,10 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
         }
         line.ending = Break();
     }
+    // The lines loaded end as the lines that this program writes do, whatever the file had.
     for (Line& line : loaded) {
         line.origin = NoOrigin;  // a line of the file loaded, not of the hosts file
-        if (line.ending.empty()) {
-            line.ending = Break();
-        }
+        line.ending = Break();
     }
     if (!editor.Find(set)) {
         AppendSet(editor, set);

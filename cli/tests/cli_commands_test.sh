@@ -614,7 +614,8 @@ printf '%s' $'10.0.0.7 abc.test\r\n#[off]10.0.0.8 www.abc.test\r\n' >"$scratch/m
 printf '%s' $'# a name alone\nabc.test\n' >"$scratch/alone.lines"
 staging_lines=$(program_path "$scratch/staging.lines")
 readonly staging_lines
-readonly loaded_lines=$'#[off]# from a file\r\n#[off]10.0.0.7 abc.test'"$eol"$'#[off]\r\n#[off]2001:db8::7\twww.abc.test # v6'"$eol"
+# The lines loaded end as this program writes lines, whatever the file had.
+readonly loaded_lines='#[off]# from a file'"$eol"'#[off]10.0.0.7 abc.test'"$eol"'#[off]'"$eol"$'#[off]2001:db8::7\twww.abc.test # v6'"$eol"
 readonly loaded="$mapped"$'#[torvane-set staging off]\r\n'"$loaded_lines"$'#[torvane-set-end staging]\r\n'
 expect "set load: the file's lines replace the set's" "$in_set" 0 \
     $'集合 “staging” 现在包含该文件的 2 个映射。\n' "" "$loaded" \
@@ -692,7 +693,7 @@ expect "check set on: the diff, nothing written" "$in_set" 3 \
     "" = -- --check --file @hosts set on staging
 check "  and starts no history" entries_are "hosts "
 input="$scratch/staging.lines" expect "check set load from standard input: the diff" "$in_set" 3 \
-    "*"$'\n-#[off]10.0.0.5\tabc.test\r\n+#[off]# from a file\r\n' "" = \
+    "*"$'\n-#[off]10.0.0.5\tabc.test\r\n+#[off]# from a file'"$eol" "" = \
     -- --check --file @hosts set load staging -
 expect "check set off of a set that is off: status 0" "$in_set" 0 \
     $'集合 “staging” 已关闭。没有需要改动的内容。\n' "" = -- --check --file @hosts set off staging
