@@ -1077,6 +1077,40 @@ SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
     return Done(editor, OutcomeCode::Enabled, Filled(Tr("%1$s is on again."), {InQuotes(domain)}));
 }
 
+std::optional<std::string> TakeNameFromKeptLines(
+    std::string_view content, std::string_view name,
+    const std::function<bool(const ResolverAnswers&)>& from) {
+    Lines lines = Split(content);
+    bool changed = false;
+    Lines out;
+    out.reserve(lines.size());
+    for (Line& line : lines) {
+        std::string prefix;
+        const std::string_view body = WithoutOff(line.text, prefix);
+        const std::size_t close = body.find(']');
+        const bool kept = (body.starts_with(TakenPrefix) || body.starts_with(DisabledTag)) &&
+                          close != std::string_view::npos;
+        const std::optional<LineMapping> mapping =
+            kept ? MappingOf(body.substr(close + 1)) : std::nullopt;
+        if (!mapping || !Names(mapping->names, name) || !from(mapping->answers)) {
+            out.push_back(std::move(line));
+            continue;
+        }
+        changed = true;
+        // The line as it was loses the name as the line itself would have; kept for nothing
+        // else, it goes.
+        if (const std::optional<std::string> left =
+                WithoutNames(body.substr(close + 1), {std::string(name)})) {
+            out.push_back(
+                Line::Made(prefix + std::string(body.substr(0, close + 1)) + *left, line.ending));
+        }
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    return Join(out);
+}
+
 SetChange PlanSetCommand(std::string_view content, const SetCommand& command) {
     switch (command.verb) {
         case SetVerb::Add:

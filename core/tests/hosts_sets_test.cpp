@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "code_page.h"
+#include "hosts_file.h"
 #include "hosts_history.h"
 #include "hosts_lines.h"
+#include "temp_folder.h"
 
 namespace torvane {
 namespace {
@@ -155,6 +157,33 @@ TEST(HostsSetsTest, SwitchingOnAgainWinsAndDisabledNamesStayOff) {
     EXPECT_EQ(MappingList(off.content()), "10.0.0.1\tapi.test\n");
     off.Enable(u"www.test");
     EXPECT_EQ(off.content(), before);
+}
+
+// An add or a remove made while a set is on keeps its meaning when the set goes off: the lines
+// that the set gives back no longer bring back what the add or the remove took away.
+TEST(HostsSetsTest, AnAddOrARemoveWhileASetIsOnOutlastsIt) {
+    testsupport::TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::u16string path = testsupport::U16(hosts);
+    const std::string start =
+        "10.0.0.1 www.test api.test\n#[torvane-set s off]\n"
+        "#[off]10.0.0.5 www.test\n#[torvane-set-end s]\n";
+    const auto on = [&] { return ChangeSets({SetVerb::On, "s", {}, {}, {}}, path).code; };
+    const auto off = [&] { return ChangeSets({SetVerb::Off, "s", {}, {}, {}}, path).code; };
+
+    testsupport::WriteBytes(hosts, start);
+    ASSERT_EQ(on(), OutcomeCode::SwitchedOn);
+    EXPECT_EQ(AddIpv4OrIpv6Mapping(u"www.test", u"10.0.0.9", path, AddMode::UnlessInEffect).code,
+              OutcomeCode::Added);
+    ASSERT_EQ(off(), OutcomeCode::SwitchedOff);
+    EXPECT_EQ(MappingList(testsupport::ReadBytes(hosts)),
+              "10.0.0.1\tapi.test\n10.0.0.9\twww.test\n");
+
+    testsupport::WriteBytes(hosts, start);
+    ASSERT_EQ(on(), OutcomeCode::SwitchedOn);
+    EXPECT_EQ(RemoveMapping(u"www.test", path).code, OutcomeCode::Removed);
+    ASSERT_EQ(off(), OutcomeCode::SwitchedOff);
+    EXPECT_EQ(MappingList(testsupport::ReadBytes(hosts)), "10.0.0.1\tapi.test\n");
 }
 
 TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
