@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,5 +14,9 @@ std::vector<std::u16string> ProgramArguments(int argc, char** argv);
 // system's encoding, with its line ends. Returns false when the text could not be written.
 bool WriteStandardOutput(std::u16string_view text);
 bool WriteStandardError(std::u16string_view text);
+
+// Every byte of standard input, as it comes (on Windows without the text mode's changes to line
+// ends); read once, later calls give the same bytes. Nothing when it could not be read.
+std::optional<std::string> ReadStandardInput();
 
 }  // namespace torvane

@@ -9,6 +9,7 @@
 
 #include "code_page.h"
 #include "command_line.h"
+#include "console.h"
 #include "elevation.h"
 #include "errors.h"
 #include "file_access.h"
@@ -129,20 +130,6 @@ SetVerb SetCommandVerb(const Invocation& invocation) {
     return SetVerb::On;
 }
 
-// What a load reads from standard input: every byte, as it comes.
-std::string ReadStandardInput() {
-    std::string bytes;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        bytes.append(buffer, got);
-    }
-    if (std::ferror(stdin)) {
-        throw Error(Tr("Standard input could not be read."), OutcomeCode::ReadFailed);
-    }
-    return bytes;
-}
-
 // The set verb of the command line; a load reads its file (or standard input) here, as the
 // user who runs the program, so that the privileged writer never opens a file that a user names.
 SetCommand SetCommandOf(const Invocation& invocation) {
@@ -161,7 +148,13 @@ SetCommand SetCommandOf(const Invocation& invocation) {
         command.address = operands[2];
     }
     if (command.verb == SetVerb::Load) {
-        command.lines = operands[1] == u"-" ? ReadStandardInput() : ReadFileContent(operands[1]);
+        if (operands[1] != u"-") {
+            command.lines = ReadFileContent(operands[1]);
+        } else if (const std::optional<std::string> input = ReadStandardInput()) {
+            command.lines = *input;  // the same bytes for the dry run and the change after it
+        } else {
+            throw Error(Tr("Standard input could not be read."), OutcomeCode::ReadFailed);
+        }
     }
     return command;
 }
@@ -263,12 +256,14 @@ ChangeReport MakeChange(const Invocation& invocation) {
             return Guarded([&] {
                 const SetCommand command = SetCommandOf(invocation);
                 const std::string verb = SetVerbName(command.verb);
-                const SetRequest request{verb.starts_with("set ") ? verb.substr(4) : verb,
-                                         command.set, ToUtf8(command.domain),
-                                         ToUtf8(command.address),
-                                         ToUtf8(FromSystemCodePage(command.lines))};
                 const std::string source =
                     command.verb == SetVerb::Load ? ToUtf8(operands[1]) : std::string();
+                const SetRequest request{verb.starts_with("set ") ? verb.substr(4) : verb,
+                                         command.set,
+                                         ToUtf8(command.domain),
+                                         ToUtf8(command.address),
+                                         ToUtf8(FromSystemCodePage(command.lines)),
+                                         source};
                 return Change(invocation, request,
                               [&] { return ChangeSets(command, path, source); });
             });

@@ -4,6 +4,7 @@
 
 #include "code_page.h"
 #include "hosts_lines.h"
+#include "hosts_sets.h"
 #include "line_break.h"
 
 namespace torvane {
@@ -34,6 +35,13 @@ AddPlan PlanAdd(std::string_view content, std::string_view name, const ResolverA
         plan.bytes = BreakBefore(content) + std::string(line);
     } else if (plan.step == AddPlan::Step::Replace) {
         plan.bytes = TakeNameFromLinesElsewhere(content, name, address).content;
+        // Lines that a set keeps would bring the name back where they are given back.
+        if (std::optional<std::string> kept =
+                TakeNameFromKeptLines(plan.bytes, name, [&](const ResolverAnswers& answers) {
+                    return AnswersElsewhere(answers, address);
+                })) {
+            plan.bytes = std::move(*kept);
+        }
         plan.bytes += BreakBefore(plan.bytes);
         plan.bytes += line;
     }
@@ -54,6 +62,11 @@ std::string ContentAfter(std::string_view content, const AddPlan& plan) {
 
 std::optional<std::string> PlanRemove(std::string_view content, std::string_view name) {
     NameRemoval removal = RemoveHostName(content, name);
+    std::optional<std::string> kept =
+        TakeNameFromKeptLines(removal.content, name, [](const ResolverAnswers&) { return true; });
+    if (kept) {
+        return kept;
+    }
     if (removal.linesChanged == 0) {
         return std::nullopt;
     }

@@ -35,7 +35,9 @@ struct Line {
     std::string_view text;    // into the content, or into `made`
     std::string_view ending;  // into the content, or Break()
     std::size_t origin = NoOrigin;
-    std::shared_ptr<const std::string> made{};  // the text of a line that a verb wrote
+    std::shared_ptr<const std::string> made{};
+    bool givenBack =
+        false;  // a line that a give-back just put back  // the text of a line that a verb wrote
 
     static Line Made(std::string text, std::string_view ending) {
         Line line{{}, ending, NoOrigin, std::make_shared<const std::string>(std::move(text))};
@@ -250,6 +252,18 @@ class NameFilter {
     std::array<bool, 256> lengths_{};
 };
 
+// A line of a set as the set holds it: where another set that is on took its names, the line
+// as it was.
+std::string_view AsItsSetHasIt(std::string_view text) {
+    if (text.starts_with(TakenPrefix)) {
+        const std::size_t close = text.find(']');
+        if (close != std::string_view::npos) {
+            return text.substr(close + 1);
+        }
+    }
+    return text;
+}
+
 enum class Broken { StartWithoutEnd, EndWithoutStart, StartedTwice, Nested, InsideALine };
 
 std::u16string BrokenText(Broken what) {
@@ -342,7 +356,7 @@ Layout LayoutOf(const Lines& lines) {
     for (SetBlock& set : layout.sets) {
         for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
             std::string prefix;
-            const std::string_view text = WithoutOff(lines[i].text, prefix);
+            const std::string_view text = AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             if (const std::optional<LineMapping> mapping = MappingOf(text)) {
                 set.mappings += mapping->names.size();
             }
@@ -404,7 +418,8 @@ class SetEditor {
     // on an active line after it.
     template <typename Take>
     std::size_t TakeNames(const std::string& tag, std::size_t from, std::size_t to,
-                          const std::vector<std::string>& candidates, Take take) {
+                          const std::vector<std::string>& candidates, Take take,
+                          bool onlyGivenBack = false) {
         std::size_t taken = 0;
         Lines out;
         out.reserve(lines_.size());
@@ -412,7 +427,8 @@ class SetEditor {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             Line& line = lines_[i];
             // Most lines name none of the names: they are passed without being parsed.
-            const bool looked = (i < from || i >= to) && filter.MayName(line.text);
+            const bool looked = (i < from || i >= to) && (!onlyGivenBack || line.givenBack) &&
+                                filter.MayName(line.text);
             const std::optional<LineMapping> mapping = looked ? MappingOf(line.text) : std::nullopt;
             std::vector<std::string> names;
             if (mapping) {
@@ -444,14 +460,15 @@ class SetEditor {
     // Gives back every line kept behind the tag whose line as it was `pick` accepts, where the
     // names left beside it are as the taking left them; otherwise `conflict` names the line.
     template <typename Pick>
-    std::size_t GiveBack(const std::string& tag, Pick pick) {
+    std::size_t GiveBack(const std::string& tag, Pick pick, std::size_t from = 0,
+                         std::size_t to = NoOrigin) {
         std::size_t given = 0;
         Lines out;
         out.reserve(lines_.size());
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             std::string prefix;
             const std::string_view body = WithoutOff(lines_[i].text, prefix);
-            if (!body.starts_with(tag) || !pick(body.substr(tag.size()))) {
+            if (i < from || i >= to || !body.starts_with(tag) || !pick(body.substr(tag.size()))) {
                 out.push_back(std::move(lines_[i]));
                 continue;
             }
@@ -471,6 +488,7 @@ class SetEditor {
                     return 0;
                 }
                 out.push_back(Line::Made(prefix + kept, lines_[i + 1].ending));
+                out.back().givenBack = true;
                 ++i;
                 continue;
             }
@@ -508,13 +526,14 @@ class SetEditor {
             }
             (void)keptMapping;
             out.push_back(Line::Made(prefix + kept, ending));
+            out.back().givenBack = true;
         }
         lines_ = std::move(out);
         return given;
     }
 
     // The names that one set holds, taken from wherever they answer elsewhere.
-    std::size_t TakeForSet(const SetBlock& set) {
+    std::size_t TakeForSet(const SetBlock& set, bool onlyGivenBack = false) {
         const std::vector<LineMapping> held = MappingsOf(set);
         std::vector<std::string> names;
         for (const LineMapping& mapping : held) {
@@ -526,11 +545,95 @@ class SetEditor {
                 return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
                     return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
                 });
-            });
+            },
+            onlyGivenBack);
     }
 
+    // Gives back what the set took; the other sets that are on then take from the lines that
+    // came back what they map, so that they answer for their names as before.
     std::size_t GiveBackForSet(std::string_view set) {
-        return GiveBack(TakenTag(set), [](std::string_view) { return true; });
+        const std::size_t given = GiveBack(TakenTag(set), [](std::string_view) { return true; });
+        if (given > 0 && !conflict) {
+            TakeAgainFromGivenBack(set, {});
+        }
+        return given;
+    }
+
+    // The lines that came back give up again what still must not answer from them: the names
+    // of the other sets that are on, and the names that are off (but `enabled`).
+    void TakeAgainFromGivenBack(std::string_view set, std::string_view enabled) {
+        for (const SetBlock& other : layout().sets) {
+            if (other.on && other.name != set) {
+                TakeForSet(*Find(other.name), true);
+            }
+        }
+        std::vector<std::string> off;
+        for (std::string& name : DisabledNames()) {
+            if (!SameHostName(name, enabled)) {
+                off.push_back(std::move(name));
+            }
+        }
+        if (!off.empty()) {
+            TakeNames(
+                std::string(DisabledTag), 0, 0, off,
+                [&](const std::string& name, const ResolverAnswers&) { return Names(off, name); },
+                true);
+        }
+        for (Line& line : lines_) {
+            line.givenBack = false;
+        }
+    }
+
+    // The names that "disable" keeps off: those of each kept line that its line of the names
+    // left lacks.
+    std::vector<std::string> DisabledNames() const {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            std::string prefix;
+            const std::string_view body = WithoutOff(lines_[i].text, prefix);
+            if (!body.starts_with(DisabledTag)) {
+                continue;
+            }
+            const std::optional<LineMapping> kept = MappingOf(body.substr(DisabledTag.size()));
+            std::optional<LineMapping> left;
+            if (i + 1 < lines_.size()) {
+                std::string nextPrefix;
+                const std::string_view next = WithoutOff(lines_[i + 1].text, nextPrefix);
+                if (next.ends_with(RestTag) && !next.starts_with("#")) {
+                    left = MappingOf(next);
+                }
+            }
+            for (const std::string& name : kept ? kept->names : std::vector<std::string>{}) {
+                if ((!left || !Names(left->names, name)) && !Names(names, name)) {
+                    names.push_back(name);
+                }
+            }
+        }
+        return names;
+    }
+
+    // A set switched on takes back its own lines that other sets took while it was off: it
+    // answers for its names now.
+    void ReclaimOwnLines(const SetBlock& set) {
+        std::vector<std::string> tags;
+        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+            const std::string_view text = lines_[i].text;
+            const std::size_t close = text.find(']');
+            if (text.starts_with(TakenPrefix) && close != std::string_view::npos) {
+                const std::string tag(text.substr(0, close + 1));
+                if (std::find(tags.begin(), tags.end(), tag) == tags.end()) {
+                    tags.push_back(tag);
+                }
+            }
+        }
+        for (const std::string& tag : tags) {
+            const SetBlock block = *Find(set.name);
+            GiveBack(
+                tag, [](std::string_view) { return true; }, block.beginLine, block.endLine - 1);
+        }
+        for (Line& line : lines_) {
+            line.givenBack = false;
+        }
     }
 
     // Each line between the set's markers, with its state's prefix.
@@ -655,6 +758,10 @@ bool SwitchSet(SetEditor& editor, std::string_view name, bool on) {
         return true;
     }
     editor.Switch(*set, true);
+    editor.ReclaimOwnLines(*editor.Find(name));
+    if (editor.conflict) {
+        return false;
+    }
     editor.Remember();
     editor.TakeForSet(*editor.Find(name));
     editor.NoteTakenFrom(name);
@@ -830,6 +937,7 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
         }
         const LineMapping given{fields[0], {fields.begin() + 1, fields.end()}, {}};
         const LineMapping* mapping = &given;
+        std::string written;
         for (const std::string& name : mapping->names) {
             const CheckedAdd add =
                 CheckCommandLineAdd(FromSystemCodePage(name), FromSystemCodePage(mapping->address));
@@ -839,15 +947,22 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
                                          "changed."),
                                       {Number(number), add.refusal->message}));
             }
+            written = ToSystemCodePage(add.written);
         }
         mappings += mapping->names.size();
+        // The address as the add writes it (plain decimal, IPv6's canonical text), so that the
+        // resolver takes the line as it was meant.
+        if (written != given.address) {
+            const std::size_t at = line.text.find(given.address);
+            line.Set(std::string(line.text.substr(0, at)) + written +
+                     std::string(line.text.substr(at + given.address.size())));
+        }
         line.ending = Break();
     }
+    // The lines loaded end as the lines that this program writes do, whatever the file had.
     for (Line& line : loaded) {
         line.origin = NoOrigin;  // a line of the file loaded, not of the hosts file
-        if (line.ending.empty()) {
-            line.ending = Break();
-        }
+        line.ending = Break();
     }
     if (!editor.Find(set)) {
         AppendSet(editor, set);
@@ -946,6 +1061,9 @@ SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
         const std::optional<LineMapping> mapping = MappingOf(kept);
         return mapping && Names(mapping->names, name);
     });
+    if (!editor.conflict) {
+        editor.TakeAgainFromGivenBack({}, name);
+    }
     if (editor.conflict) {
         return Refused(OutcomeCode::SetConflict,
                        Filled(Tr("Line %1$s is no longer as \"disable\" left it, so its lines were "
@@ -957,6 +1075,40 @@ SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
                        Filled(Tr("%1$s is not off; nothing was changed."), {InQuotes(domain)}));
     }
     return Done(editor, OutcomeCode::Enabled, Filled(Tr("%1$s is on again."), {InQuotes(domain)}));
+}
+
+std::optional<std::string> TakeNameFromKeptLines(
+    std::string_view content, std::string_view name,
+    const std::function<bool(const ResolverAnswers&)>& from) {
+    Lines lines = Split(content);
+    bool changed = false;
+    Lines out;
+    out.reserve(lines.size());
+    for (Line& line : lines) {
+        std::string prefix;
+        const std::string_view body = WithoutOff(line.text, prefix);
+        const std::size_t close = body.find(']');
+        const bool kept = (body.starts_with(TakenPrefix) || body.starts_with(DisabledTag)) &&
+                          close != std::string_view::npos;
+        const std::optional<LineMapping> mapping =
+            kept ? MappingOf(body.substr(close + 1)) : std::nullopt;
+        if (!mapping || !Names(mapping->names, name) || !from(mapping->answers)) {
+            out.push_back(std::move(line));
+            continue;
+        }
+        changed = true;
+        // The line as it was loses the name as the line itself would have; kept for nothing
+        // else, it goes.
+        if (const std::optional<std::string> left =
+                WithoutNames(body.substr(close + 1), {std::string(name)})) {
+            out.push_back(
+                Line::Made(prefix + std::string(body.substr(0, close + 1)) + *left, line.ending));
+        }
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    return Join(out);
 }
 
 SetChange PlanSetCommand(std::string_view content, const SetCommand& command) {
@@ -1042,7 +1194,7 @@ std::optional<std::string> SetLines(std::string_view content, std::string_view s
         std::string text;
         for (std::size_t i = block.beginLine; i + 1 < block.endLine; ++i) {
             std::string prefix;
-            text += WithoutOff(lines[i].text, prefix);
+            text += AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             text += lines[i].ending;
         }
         return text;

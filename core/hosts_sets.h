@@ -18,11 +18,13 @@
 // new one.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ip_address.h"
 #include "line_diff.h"
 #include "outcome_code.h"
 
@@ -76,6 +78,13 @@ SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitc
 SetChange PlanSetDelete(std::string_view content, std::string_view set);
 SetChange PlanDisable(std::string_view content, std::u16string_view domain);
 SetChange PlanEnable(std::string_view content, std::u16string_view domain);
+
+// Takes the name off the lines that sets and "disable" keep (the line as it was, behind its
+// mark) where `from` accepts the line's answers, so that a line given back later does not bring
+// back what an add or a remove took away. Nothing when no kept line names it.
+std::optional<std::string> TakeNameFromKeptLines(
+    std::string_view content, std::string_view name,
+    const std::function<bool(const ResolverAnswers&)>& from);
 
 // One set verb of the command line, as the privileged writer also receives it.
 enum class SetVerb { Add, Remove, Load, On, Off, Use, Delete, Disable, Enable };

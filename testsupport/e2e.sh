@@ -290,7 +290,17 @@ run_in_hosts_namespace() {
     exit "$status"
 }
 
-e2e_hosts_names_in_etc() { find /etc -maxdepth 1 -iname '*hosts*' | sort; }
+# What lies beside the real /etc/hosts, with sizes and times, so that a history or a copy that a
+# test changed shows as well as one that it made.
+e2e_hosts_names_in_etc() { find /etc -maxdepth 2 -ipath '/etc/*hosts*' -printf '%p %y %s %T@\n' | sort; }
+
+# Inside the namespace: /etc an overlay whose changes go to FOLDER, so that what a change keeps
+# beside /etc/hosts (the reset's copy, the history) stays in the test.
+overlay_etc() {
+    mkdir -p "$1/etc-upper" "$1/etc-work"
+    mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/etc-upper,workdir=$1/etc-work" /etc ||
+        give_up "an overlay on /etc"
+}
 
 # --- X server and window manager ------------------------------------------------------------
 start_xvfb() {

@@ -85,7 +85,7 @@ WriterAnswer HandleRequest(std::string_view requestBytes, std::u16string_view ho
         }
         if (const auto* set = std::get_if<SetRequest>(&request)) {
             const ChangeOutcome outcome =
-                ChangeSets(SetCommandOf(*set), hostsPath, set->verb == "load" ? "-" : "");
+                ChangeSets(SetCommandOf(*set), hostsPath, set->verb == "load" ? set->source : "");
             return {AnswerKind::Message,
                     ToUtf8(outcome.message),
                     {},

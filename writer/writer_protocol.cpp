@@ -151,6 +151,7 @@ std::string EncodeRequest(const WriterRequest& request, std::optional<MessageLan
         AppendNetstring(out, set->domain);
         AppendNetstring(out, set->address);
         AppendNetstring(out, set->lines);
+        AppendNetstring(out, set->source);
     } else if (const auto* undo = std::get_if<UndoRequest>(&request)) {
         AppendNetstring(out, UndoVerb);
         AppendNetstring(out, undo->number ? std::to_string(*undo->number) : std::string());
@@ -213,14 +214,14 @@ WriterRequest DecodeRequest(std::string_view bytes, MessageLanguage* language) {
         return RestoreRequest{};
     }
     if (verb == SetVerbField) {
-        const auto fields =
-            ReadFields(reader, "\"set\"", {"set verb", "set name", "domain", "address", "lines"});
+        const auto fields = ReadFields(
+            reader, "\"set\"", {"set verb", "set name", "domain", "address", "lines", "source"});
         if (std::find(std::begin(SetVerbs), std::end(SetVerbs), fields[0]) == std::end(SetVerbs)) {
             throw ProtocolError("unknown set verb " + Quoted(fields[0]));
         }
-        return SetRequest{std::string(fields[0]), CheckedUtf8(fields[1], "set name"),
+        return SetRequest{std::string(fields[0]),           CheckedUtf8(fields[1], "set name"),
                           CheckedUtf8(fields[2], "domain"), CheckedUtf8(fields[3], "address"),
-                          CheckedUtf8(fields[4], "lines")};
+                          CheckedUtf8(fields[4], "lines"),  CheckedUtf8(fields[5], "source")};
     }
     if (verb == UndoVerb) {
         const std::string_view number = ReadFields(reader, "\"undo\"", {"change number"})[0];

@@ -15,11 +15,12 @@
 //     7:restore,                       puts back the file that the last reset replaced
 //     4:undo,<number>,                 reverts change <number> of the history (decimal, from
 //                                      1), or with an empty field the newest change
-//     3:set,<verb>,<set>,<domain>,<address>,<lines>,
+//     3:set,<verb>,<set>,<domain>,<address>,<lines>,<source>,
 //                                      a set verb (hosts_sets.h): add, remove, load, on, off,
 //                                      use, delete, disable, enable; the fields that the verb
 //                                      does not take are empty; <lines> are a load's file,
-//                                      read by the caller
+//                                      read by the caller, and <source> the name the caller
+//                                      gave it, for the history only
 //
 // A request may start with the language of the messages it wants back, "8:language,2:en," or
 // "8:language,2:zh,"; without it they are Chinese, the window's.
@@ -111,6 +112,7 @@ struct SetRequest {
     std::string domain;
     std::string address;
     std::string lines;
+    std::string source{};  // shown in the history; never opened
     bool operator==(const SetRequest&) const = default;
 };
 

@@ -34,6 +34,8 @@ if [[ "${1:-}" == --inside-target ]]; then
     mkdir -p "$folder/etc-upper" "$folder/etc-work" || exit 1
     mount -t overlay overlay \
         -o "lowerdir=/etc,upperdir=$folder/etc-upper,workdir=$folder/etc-work" /etc || exit 1
+    # The history beside its hosts file is its own too: none that the machine's /etc holds.
+    rm -rf /etc/hosts.torvane-history || exit 1
     mount --bind "$folder/hosts" /etc/hosts || exit 1
     mount --bind "$folder/bin" /usr/local/bin || exit 1
     # The catalogs of the messages, where the programs of /usr/local/bin look for them.

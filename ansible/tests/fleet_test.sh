@@ -11,12 +11,16 @@
 #   - a second run changes none and leaves every file as it was, byte for byte;
 #   - check mode and diff mode show the change and write nothing;
 #   - a remap and a removal take effect;
+#   - a set loaded and switched on takes its names from the other lines on every target, and
+#     switched off gives them back byte for byte; the same task again changes none; check mode
+#     and diff mode show both changes;
 #   - a target whose hosts file is mounted read-only fails alone, with the reason;
 #   - a play of many names with as many forks as targets, while each target adds a fixed number of
 #     names of its own with torvane-hosts before, during and after it, loses no line;
 #   - a target without torvane-hosts says so; a refused address fails with the program's
 #     message;
-#   - lineinfile cannot write the same bind-mounted files without unsafe_writes.
+#   - lineinfile cannot write the same bind-mounted files without unsafe_writes;
+#   - each target's history holds every change made to it, in order, and nothing else.
 # The machine's own /etc/hosts and ssh configuration are never touched.
 #
 # Usage: fleet_test.sh PROGRAM COLLECTIONS
@@ -132,6 +136,23 @@ cat >"$scratch/map.yml" <<'EOF'
         address: "{{ fleet_address | default(omit) }}"
         state: "{{ fleet_state | default('present') }}"
 EOF
+cat >"$scratch/staging.yml" <<'EOF'
+- hosts: fleet
+  gather_facts: false
+  environment: "{{ target_environment | default({}) }}"
+  tasks:
+    - name: the staging set
+      velquist.torvane.torvane_hosts_set: &staging
+        name: staging
+        mappings:
+          - { domain: mirror.fleet.test, address: 10.40.0.1 }
+          - { domain: "{{ inventory_hostname }}.fleet.test", address: 10.40.0.2 }
+          - { domain: api.fleet.test, address: 10.40.0.3 }
+        state: "{{ staging_state }}"
+    - name: the same again, which finds it done
+      velquist.torvane.torvane_hosts_set: *staging
+      when: not ansible_check_mode
+EOF
 cat >"$scratch/many.yml" <<'EOF'
 - hosts: fleet
   gather_facts: false
@@ -244,6 +265,106 @@ check "  no resolver knows the name" answers_everywhere app.fleet.test ""
 play removal-again map.yml -e fleet_state=absent -e fleet_name=app.fleet.test
 check "a second removal changes none" every removal-again changed 0
 check "  each with the code not_present" every removal-again code not_present
+
+step "a set switched on and off on every target"
+# Each target's file as the step starts: its own name beside its short one on one line, and
+# mirror.fleet.test alone on another. The set takes the first name of the one (the short name
+# stays on a line of its own) and the other line whole, and adds a name that no line has.
+staging_files() { # keep | on | off: keeps each file, or judges it against the kept one
+    python3 - "$1" "$scratch" "${names[@]}" <<'PY'
+import shutil, sys
+
+mode, scratch, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+bad = False
+for name in names:
+    path = "%s/%s/hosts" % (scratch, name)
+    if mode == "keep":
+        shutil.copyfile(path, path + ".before-staging")
+        continue
+    with open(path + ".before-staging", "rb") as kept:
+        before = kept.read().decode()
+    own = "127.0.1.1\t%s.fleet.test %s\n" % (name, name)
+    mirror = "10.9.9.%s\tmirror.fleet.test\n" % name[1:]
+    lines = ["10.40.0.1\tmirror.fleet.test\n", "10.40.0.2\t%s.fleet.test\n" % name,
+             "10.40.0.3\tapi.fleet.test\n"]
+    if mode == "on":
+        if before.count(own) != 1 or before.count(mirror) != 1:
+            print("    %s: the file before lacks %r or %r" % (name, own, mirror))
+            bad = True
+        taken = "#[torvane-taken staging]"
+        expected = before.replace(own, taken + own + "127.0.1.1\t%s #[torvane-rest]\n" % name)
+        expected = expected.replace(mirror, taken + mirror)
+        expected += "#[torvane-set staging on]\n" + "".join(lines)
+    else:
+        expected = before + "#[torvane-set staging off]\n" + "".join("#[off]" + l for l in lines)
+    expected += "#[torvane-set-end staging]\n"
+    with open(path, "rb") as now:
+        seen = now.read().decode()
+    if seen != expected:
+        print("    %s: %r, not %r" % (name, seen, expected))
+        bad = True
+sys.exit(1 if bad else 0)
+PY
+}
+# What each resolver answers, in one look a target: mirror.fleet.test, the target's own name,
+# its short name and api.fleet.test, each the first name of its line (getent prints nothing
+# for a name that it does not know, so the one that may have no answer comes last).
+staging_answers() { # on | off
+    local name out address kind _ seen want
+    for name in "${names[@]}"; do
+        out=$(nsenter -t "${pid[$name]}" -m -r getent -s files ahostsv4 mirror.fleet.test \
+            "$name.fleet.test" "$name" api.fleet.test)
+        seen=""
+        while read -r address kind _; do
+            [[ "$kind" == STREAM ]] && seen+="${seen:+ }$address"
+        done <<<"$out"
+        want="10.40.0.1 10.40.0.2 127.0.1.1 10.40.0.3"
+        [[ "$1" == off ]] && want="10.9.9.${name#t} 127.0.1.1 127.0.1.1"
+        [[ "$seen" == "$want" ]] || { say "    $name answers '$seen', not '$want'"; return 1; }
+    done
+}
+check "every resolver answers as the set's names stand before it" staging_answers off
+staging_files keep || give_up "the files kept before the set"
+states=$(file_states)
+play staging-checked staging.yml --check --diff -e staging_state=on
+check "check mode succeeds (status $status)" test "$status" == 0
+check "  every target would change" every staging-checked changed 1
+check "  with the code switched_on" every staging-checked code switched_on
+# Two diffs, each named for /etc/hosts: the load's, then the switch's, tried on a copy that
+# holds the new lines.
+shows_both_changes() {
+    local got line name diff load fragment header="--- /etc/hosts\\n+++ /etc/hosts\\n@@ " t=$'\t'
+    mapfile -t got < <(field staging-checked diff)
+    for name in "${names[@]}"; do
+        diff=""
+        for line in "${got[@]}"; do [[ "$line" == "$name$t"* ]] && diff=${line#"$name$t"}; done
+        load="+#[torvane-set staging off]\\n+#[off]10.40.0.1${t}mirror.fleet.test\\n"
+        load+="+#[off]10.40.0.2$t$name.fleet.test\\n+#[off]10.40.0.3${t}api.fleet.test\\n"
+        load+="+#[torvane-set-end staging]\\n"
+        for fragment in "\\n$header" "$load" \
+            "-#[torvane-set staging off]\\n" "+#[torvane-set staging on]\\n" \
+            "+#[torvane-taken staging]10.9.9.${name#t}${t}mirror.fleet.test\\n" \
+            "+127.0.1.1$t$name #[torvane-rest]\\n"; do
+            [[ "$diff" == "$header"*"$fragment"* ]] ||
+                { say "    $name: no '$fragment' in $diff"; return 1; }
+        done
+    done
+}
+check "  diff mode shows the load and the switch" shows_both_changes
+check "  every file as it was" test "$(file_states)" == "$states"
+play staging-on staging.yml -e staging_state=on
+check "the set goes on (status $status)" test "$status" == 0
+check "  on every target, with the code switched_on; the same task again in_effect" \
+    every staging-on code switched_on,in_effect
+check "  each file: the set's lines, the lines that it took kept whole" staging_files on
+check "  every resolver answers the set's addresses, and the short name as before" \
+    staging_answers on
+play staging-off staging.yml -e staging_state=off
+check "the set goes off (status $status)" test "$status" == 0
+check "  on every target, with the code switched_off; the same task again in_effect" \
+    every staging-off code switched_off,in_effect
+check "  each file as before, byte for byte, the set kept off after it" staging_files off
+check "  every resolver answers as before" staging_answers off
 
 step "a target whose hosts file cannot be written fails alone"
 readonly stuck=t$targets
@@ -427,5 +548,82 @@ play lineinfile lineinfile.yml
 check "lineinfile fails on every bind-mounted /etc/hosts without unsafe_writes" \
     every lineinfile failed 1
 check "  and changes nothing" test "$(file_states)" == "$states"
+
+step "each target's history"
+# Every change that the modules and the local adds made, in order: the first run's add, the
+# remap, the removal, the set's load, on and off (the off's load changed nothing), the add that
+# $stuck could not write (on the others), then the adds of the many names, in the order of their
+# lines (each appended one). Nothing else: no check mode, no run that changed none, no failed
+# write, and nothing changed outside Torvane. Each history is read by the target's own
+# torvane-hosts in its namespace, as the modules' writes made it.
+for name in "${names[@]}"; do
+    nsenter -t "${pid[$name]}" -m -r /usr/local/bin/torvane-hosts --json history \
+        >"$scratch/$name/history.json" 2>"$scratch/$name/history.err" ||
+        say "    $name: --json history: status $?: $(head -c 300 "$scratch/$name/history.err")"
+done
+histories_hold_every_change() {
+    python3 - "$scratch" "$stuck" "${names[@]}" <<'PY'
+import json, sys
+
+
+def problems(folder, name, stuck):
+    """What is wrong with the history of the target NAME, in its FOLDER."""
+    try:
+        with open(folder + "/history.json", encoding="utf-8") as history_file:
+            history = json.load(history_file)
+    except ValueError as error:
+        return ["no history: %s" % error]
+    module = [["add", "app.fleet.test", "10.20.0.5"], ["add", "app.fleet.test", "10.20.0.6"],
+              ["remove", "app.fleet.test"], ["set load", "staging", "mappings"],
+              ["set on", "staging"], ["set off", "staging"]]
+    if name != stuck:
+        module.append(["add", "ro.fleet.test", "10.30.0.1"])
+    appended = []
+    with open(folder + "/hosts", encoding="utf-8") as hosts:
+        for line in hosts:
+            fields = line.split()
+            if fields and fields[0].startswith(("10.50.0.", "10.60.0.")):
+                appended.append(["add", fields[1], fields[0]])
+    expected = module + appended
+    changes = sorted(history["changes"], key=lambda change: change["number"])
+    # The set module hands a load its mappings in a file of the task's temporary folder.
+    made = [[change["verb"]] + change["operands"] for change in changes]
+    for change in made:
+        if change[0] == "set load":
+            change[-1] = change[-1].rsplit("/", 1)[-1]
+    found = []
+    if made != expected:
+        differs = next((i for i, (m, e) in enumerate(zip(made, expected)) if m != e),
+                       min(len(made), len(expected)))
+        found.append("%d changes, not %d; from change %d on: %s, not %s" % (
+            len(made), len(expected), differs + 1, made[differs:differs + 2],
+            expected[differs:differs + 2]))
+    numbers = [change["number"] for change in changes]
+    if numbers != list(range(1, len(changes) + 1)):
+        found.append("numbered %s" % numbers)
+    if history["dropped_through"] != 0:
+        found.append("changes dropped through %d" % history["dropped_through"])
+    if history["changed_outside"] or any(c["changed_outside_before"] for c in changes):
+        found.append("changed outside Torvane")
+    # The module's changes: the first ones and the many names (the local adds' are by
+    # whoever runs the test).
+    users = {c["user"] for c in changes[:len(module)]}
+    users |= {c["user"] for c in changes if c["operands"][-1].startswith("10.50.0.")}
+    if users != {"root"}:
+        found.append("the module's changes by %s, not root" % sorted(users))
+    return found
+
+
+scratch, stuck, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+bad = False
+for name in names:
+    for problem in problems(scratch + "/" + name, name, stuck):
+        print("    %s: %s" % (name, problem))
+        bad = True
+sys.exit(1 if bad else 0)
+PY
+}
+check "every change of each target is in its history, in order, the module's by root" \
+    histories_hold_every_change
 
 ((failures == 0))

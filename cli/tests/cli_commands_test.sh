@@ -81,16 +81,21 @@ read_output() {
 # and folder (the case's folder).
 case_number=0
 run() {
-    local before="$1"
+    fresh "$1"
     shift
+    run_in_folder "$@"
+}
+# A fresh folder for the next case, with the file `hosts` holding BEFORE.
+fresh() {
     case_number=$((case_number + 1))
     folder="$scratch/$case_number"
     mkdir "$folder"
-    [[ "$before" == @missing ]] || printf '%s' "$before" >"$folder/hosts"
-    run_in_folder "$@"
+    [[ "$1" == @missing ]] || printf '%s' "$1" >"$folder/hosts"
 }
 
-# Runs the program with ARGS (@hosts: the case's file) in the current case's folder.
+# Runs the program with ARGS (@hosts: the case's file) in the current case's folder, its
+# standard input the file that `input` names.
+input=/dev/null
 run_in_folder() {
     local args=() arg
     for arg in "$@"; do
@@ -99,7 +104,7 @@ run_in_folder() {
     done
     local runner=()
     ((windows)) && runner=(wine)
-    "${runner[@]}" "$program" "${args[@]}" >"$folder.out" 2>"$folder.err" </dev/null
+    "${runner[@]}" "$program" "${args[@]}" >"$folder.out" 2>"$folder.err" <"$input"
     status=$?
     read_output out "$folder.out"
     read_output err "$folder.err"
@@ -481,6 +486,271 @@ expect "list prints IPv6 lines alike, as written" \
 expect "list of a file without mappings prints nothing" $'# only\r\n\r\n' 0 "" "" = \
     -- --file @hosts list
 expect "list of a missing file fails" @missing 1 "" "*读取文件" @missing -- --file @hosts list
+
+step "sets: switched back and forth byte for byte, each verb's words and code, the history"
+# The list's files, each with two sets that are off and comments and blank lines inside them.
+readonly sets_mixed=$'# Hosts\r\n#\r\n127.0.0.1       localhost\r\n\r\n10.0.0.1\tabc.test www.abc.test  # web\r\n#[torvane-set staging off]\r\n#[off]# staging\r\n#[off]\r\n#[off]10.0.0.5\tabc.test mail.test\r\n#[off]2001:db8::5 www.abc.test\r\n#[torvane-set-end staging]\r\n10.0.0.2\tABC.Test\n# 10.0.0.3 abc.test\n10.0.0.4 mail.test abc.test\n#[torvane-set dev off]\n#[off]192.168.1.9 abc.test\n#[off]# dev\n#[torvane-set-end dev]\n'
+# shellcheck disable=SC2034 # the table below names them
+readonly sets_ipv6=$'::1 localhost ip6-localhost\r\n::ffff:192.0.2.7 m.test\n#[torvane-set staging off]\r\n#[off]10.0.0.5\tdev.test\t# tab\r\n#[off]::ffff:10.0.0.6 m.test\r\n#[torvane-set-end staging]\r\n#[torvane-set dev off]\n#[off]\n#[off]2001:db8::7 www.test\n#[torvane-set-end dev]\n2001:DB8::9\tdev.test www.test # v6'
+# shellcheck disable=SC2034
+readonly sets_cr=$'192.0.2.65 a.test b.test\r\r\n#[torvane-set staging off]\r\n#[off]10.0.0.5 b.test\r\n#[torvane-set-end staging]\r\n#[torvane-set dev off]\r\n#[off]10.0.0.6 a.test b.test\r\n#[torvane-set-end dev]\r\nfe80::1%lo0 localhost\r\nwww.typo.test 192.0.2.63\n'
+# One case a line: its name | the file (a variable's name) | the commands that make the start,
+# ";" between them | the commands from there, each of which must change the file with status
+# 0, the last giving back the start byte for byte.
+readonly round_trips=(
+    "on, off|sets_mixed||set on staging;set off staging"
+    "on, use another, use this one again|sets_mixed|set on staging|set use dev;set use staging"
+    "two on, the one switched on last off|sets_mixed|set on staging|set on dev;set off dev"
+    "disable, enable|sets_mixed||disable abc.test;enable abc.test"
+    "disable, enable beside a set that is on|sets_mixed|set on dev|disable abc.test;enable abc.test"
+    "on, off: IPv6 lines, a last line without a break|sets_ipv6||set on staging;set off staging"
+    "on, use another, use this one again: IPv6 lines|sets_ipv6|set on staging|set use dev;set use staging"
+    "disable, enable: a last line without a break|sets_ipv6||disable www.test;enable www.test"
+    "on, off: CR before CR LF|sets_cr||set on staging;set off staging"
+    "on, use another, use this one again: CR before CR LF|sets_cr|set on staging|set use dev;set use staging"
+    "disable, enable: CR before CR LF|sets_cr||disable b.test;enable b.test"
+)
+# round_trip_ok SETUP LOOP: in the case's folder; says what went wrong.
+round_trip_ok() {
+    local command start bytes words=()
+    local -a commands
+    IFS=';' read -ra commands <<<"$1"
+    for command in "${commands[@]}"; do
+        read -ra words <<<"$command"
+        run_in_folder --file @hosts "${words[@]}"
+        ((status == 0)) || { say "    '$command': status $status, $err"; return 1; }
+    done
+    read_bytes start "$folder/hosts"
+    IFS=';' read -ra commands <<<"$2"
+    for command in "${commands[@]}"; do
+        read_bytes bytes "$folder/hosts"
+        read -ra words <<<"$command"
+        run_in_folder --file @hosts "${words[@]}"
+        ((status == 0)) || { say "    '$command': status $status, $err"; return 1; }
+        file_is "$bytes" && { say "    '$command' changed nothing: $out"; return 1; }
+    done
+    file_is "$start" || { show; return 1; }
+}
+for row in "${round_trips[@]}"; do
+    IFS='|' read -r name file setup loop <<<"$row"
+    fresh "${!file}"
+    check "round trip, $name" round_trip_ok "$setup" "$loop"
+done
+
+readonly in_set="$mapped"$'#[torvane-set staging off]\r\n#[off]10.0.0.5\tabc.test\r\n#[torvane-set-end staging]\r\n'
+readonly in_set_on=$'127.0.0.1\tlocalhost\r\n#[torvane-taken staging]10.0.0.1\tabc.test www.abc.test\r\n10.0.0.1\twww.abc.test #[torvane-rest]\r\n#[torvane-set staging on]\r\n10.0.0.5\tabc.test\r\n#[torvane-set-end staging]\r\n'
+readonly in_set_disabled=$'127.0.0.1\tlocalhost\r\n#[torvane-disabled]10.0.0.1\tabc.test www.abc.test\r\n10.0.0.1\twww.abc.test #[torvane-rest]\r\n#[torvane-set staging off]\r\n#[off]10.0.0.5\tabc.test\r\n#[torvane-set-end staging]\r\n'
+# The line that the set left beside the one it keeps, changed by hand since.
+readonly in_set_changed=${in_set_on/ #\[torvane-rest\]/ # mail #[torvane-rest]}
+readonly two_on=$'#[torvane-taken a]10.0.0.1 abc.test\n#[torvane-set a on]\n10.0.0.2 abc.test\n#[torvane-set-end a]\n#[torvane-set b off]\n#[off]10.0.0.3 abc.test\n#[torvane-set-end b]\n'
+readonly no_staging=$'hosts 文件中没有集合 “staging”。未做任何更改。\n'
+expect "set add makes the set, off, after the last line" "$mapped" 0 \
+    $'集合 “staging” 已把 “abc.test” 指向 “10.0.0.5”。\n' "" \
+    "$mapped#[torvane-set staging off]$eol#[off]10.0.0.5"$'\t'"abc.test$eol#[torvane-set-end staging]$eol" \
+    -- --file @hosts set add staging abc.test 10.0.0.5
+stamp_before=$(stamp)
+again "  the same add again: status 0, nothing written" 0 \
+    $'集合 “staging” 已把 “abc.test” 指向 “10.0.0.5”，没有任何改动。\n' "" = \
+    -- --file @hosts set add staging abc.test 10.0.0.5
+check "  the same file, its inode and modification time" test "$(stamp)" == "$stamp_before"
+again "  another address of the family replaces the set's" 0 \
+    $'集合 “staging” 已把 “abc.test” 指向 “10.0.0.6”。\n' "" \
+    "$mapped#[torvane-set staging off]$eol#[off]10.0.0.6"$'\t'"abc.test$eol#[torvane-set-end staging]$eol" \
+    -- --file @hosts set add staging abc.test 10.0.0.6
+expect "set add: an invalid address" "$mapped" 2 "" $'填写IP不正确!\n' = \
+    -- --file @hosts set add staging abc.test 256.1.1.1
+expect "set on takes the name off the line outside, the names left beside it" "$in_set" 0 \
+    $'集合 “staging” 已开启。\n' "" "$in_set_on" -- --file @hosts set on staging
+stamp_before=$(stamp)
+again "  on again: status 0, nothing written" 0 $'集合 “staging” 已开启。没有需要改动的内容。\n' "" = \
+    -- --file @hosts set on staging
+check "  the same file, its inode and modification time" test "$(stamp)" == "$stamp_before"
+again "  off gives the line back" 0 $'集合 “staging” 已关闭。\n' "" "$in_set" \
+    -- --file @hosts set off staging
+again "  off again: status 0, nothing written" 0 $'集合 “staging” 已关闭。没有需要改动的内容。\n' "" \
+    = -- --file @hosts set off staging
+again "  use switches it on" 0 $'集合 “staging” 已开启，其他所有集合均已关闭。\n' "" "$in_set_on" \
+    -- --file @hosts set use staging
+again "  delete gives the line back and takes the set away" 0 $'集合 “staging” 及其各行已删除。\n' "" \
+    "$mapped" -- --file @hosts set delete staging
+again "  delete again: status 0" 0 $'hosts 文件中没有集合 “staging”，没有任何改动。\n' "" = \
+    -- --file @hosts set delete staging
+expect "set remove takes the line out of the set" "$in_set" 0 \
+    $'集合 “staging” 已不再映射 “abc.test”。\n' "" \
+    "$mapped"$'#[torvane-set staging off]\r\n#[torvane-set-end staging]\r\n' \
+    -- --file @hosts set remove staging abc.test
+again "  remove again: status 0" 0 $'集合 “staging” 中没有 “abc.test”，没有任何改动。\n' "" = \
+    -- --file @hosts set remove staging abc.test
+expect "set on of no such set" "$mapped" 2 "" "$no_staging" = -- --file @hosts set on staging
+expect "set remove from no such set" "$mapped" 2 "" "$no_staging" = \
+    -- --file @hosts set remove staging abc.test
+expect "set on where another set that is on maps the name: the note says which answers" \
+    "$two_on" 0 $'集合 “b” 已开启。\n' $'集合 “a” 也映射了 “abc.test”；后开启的集合 “b” 现在为它作答。\n' \
+    $'#[torvane-taken a]10.0.0.1 abc.test\n#[torvane-set a on]\n#[torvane-taken b]10.0.0.2 abc.test\n#[torvane-set-end a]\n#[torvane-set b on]\n10.0.0.3 abc.test\n#[torvane-set-end b]\n' \
+    -- --file @hosts set on b
+again "  off gives the name back to the other" 0 $'集合 “b” 已关闭。\n' "" "$two_on" \
+    -- --file @hosts set off b
+expect "set off where the line beside the kept one was changed: refused, the line named" \
+    "$in_set_changed" 2 "" \
+    $'第 3 行已不是集合 “staging” 留下的样子，因此未归还这些行。未做任何更改。\n' = \
+    -- --file @hosts set off staging
+expect "disable keeps every line that maps the name" "$in_set" 0 \
+    $'“abc.test” 已关闭：映射它的行均已保留，“enable”可以恢复它们。\n' "" "$in_set_disabled" \
+    -- --file @hosts disable abc.test
+again "  disable again: status 0" 0 $'没有开启的行映射 “abc.test”，没有任何改动。\n' "" = \
+    -- --file @hosts disable abc.test
+again "  enable brings them back" 0 $'“abc.test” 已重新开启。\n' "" "$in_set" \
+    -- --file @hosts enable abc.test
+again "  enable again: status 0" 0 $'“abc.test” 没有被关闭，没有任何改动。\n' "" = \
+    -- --file @hosts enable abc.test
+expect "disable: an invalid domain" "$in_set" 2 "" $'填写域名不正确!\n' = \
+    -- --file @hosts disable "abc.test www.abc.test"
+
+# A load's lines: CR LF, a blank line, a comment, no break after the last.
+printf '%s' $'# from a file\r\n10.0.0.7 abc.test\r\n\r\n2001:db8::7\twww.abc.test # v6' \
+    >"$scratch/staging.lines"
+printf '%s' $'10.0.0.7 abc.test\n# fine\n10.0.0.256 www.abc.test\n' >"$scratch/address.lines"
+printf '%s' $'10.0.0.7 abc.test\r\n#[off]10.0.0.8 www.abc.test\r\n' >"$scratch/marked.lines"
+printf '%s' $'# a name alone\nabc.test\n' >"$scratch/alone.lines"
+staging_lines=$(program_path "$scratch/staging.lines")
+readonly staging_lines
+# The lines loaded end as this program writes lines, whatever the file had.
+readonly loaded_lines='#[off]# from a file'"$eol"'#[off]10.0.0.7 abc.test'"$eol"'#[off]'"$eol"$'#[off]2001:db8::7\twww.abc.test # v6'"$eol"
+readonly loaded="$mapped"$'#[torvane-set staging off]\r\n'"$loaded_lines"$'#[torvane-set-end staging]\r\n'
+expect "set load: the file's lines replace the set's" "$in_set" 0 \
+    $'集合 “staging” 现在包含该文件的 2 个映射。\n' "" "$loaded" \
+    -- --file @hosts set load staging "$staging_lines"
+again "  the same lines again: status 0, nothing written" 0 \
+    $'集合 “staging” 已经是这些行，没有任何改动。\n' "" = \
+    -- --file @hosts set load staging "$staging_lines"
+input="$scratch/staging.lines" expect "set load from standard input" "$in_set" 0 \
+    $'集合 “staging” 现在包含该文件的 2 个映射。\n' "" "$loaded" -- --file @hosts set load staging -
+input="$scratch/staging.lines" expect "set load makes a set that is missing, off" "$mapped" 0 \
+    $'集合 “dev” 现在包含该文件的 2 个映射。\n' "" \
+    "$mapped#[torvane-set dev off]$eol$loaded_lines#[torvane-set-end dev]$eol" \
+    -- --file @hosts set load dev -
+expect "set load: a line of a bad address, named by its number" "$in_set" 2 "" \
+    $'文件的第 3 行被拒绝：填写IP不正确!未做任何更改。\n' = \
+    -- --file @hosts set load staging "$(program_path "$scratch/address.lines")"
+input="$scratch/marked.lines" expect "set load from standard input: a line with Torvane's mark" \
+    "$in_set" 2 "" $'文件的第 2 行被拒绝：它含有 Torvane 自己的标记。未做任何更改。\n' = \
+    -- --file @hosts set load staging -
+input="$scratch/alone.lines" expect "set load from standard input: a name without an address" \
+    "$in_set" 2 "" $'文件的第 2 行被拒绝：它不是把地址映射到名称的行。未做任何更改。\n' = \
+    -- --file @hosts set load staging -
+expect "set load of a file that is not there" "$in_set" 1 "" "*读取文件" = \
+    -- --file @hosts set load staging "$(program_path "$scratch/none.lines")"
+
+for name in "a b" $'a\nb' "a#b"; do
+    expect "set name refused: $(printf '%q' "$name")" "$mapped" 2 "" \
+        "“$name” 不是集合名称：集合名称只能包含字母、数字、“-”、“_”和“.”，最多 64 个字符。"$'\n' = \
+        -- --file @hosts set add "$name" abc.test 10.0.0.1
+done
+
+# broken NAME BEFORE LINE WHAT: every set verb refuses, naming the line; add and list go on.
+broken() {
+    expect "broken sets, $1: refused at line $3" "$2" 2 "" \
+        "hosts 文件中的集合在第 $3 行损坏：$4。未做任何更改。"$'\n' = -- --file @hosts set on s
+    again "  add goes on" 0 $'增加域名成功!\n' "" "$2"$'10.0.0.9\tnew.test'"$eol" \
+        -- --file @hosts add new.test 10.0.0.9
+    again "  list goes on" 0 "*"$'10.0.0.9\tnew.test\n' "" = -- --file @hosts list
+}
+broken "a start without an end" $'127.0.0.1 localhost\n#[torvane-set s on]\n10.0.0.5 abc.test\n' 2 \
+    "那里开始了一个集合，却没有结束"
+broken "an end without a start" $'#[torvane-set-end s]\r\n' 1 "那里结束了一个从未开始的集合"
+broken "one name started twice" \
+    $'#[torvane-set s off]\n#[torvane-set-end s]\n#[torvane-set s on]\n#[torvane-set-end s]\n' 3 \
+    "同名的集合在前面已经开始过"
+broken "a set inside another" \
+    $'#[torvane-set s on]\n#[torvane-set t on]\n#[torvane-set-end t]\n#[torvane-set-end s]\n' 2 \
+    "一个集合在另一个集合内部开始"
+broken "a marker inside a line" $'10.0.0.1 x.test #[torvane-set s on]\n' 1 "集合的标记出现在一行的中间"
+expect "broken sets: set list refuses too" $'#[torvane-set-end s]\n' 2 "" \
+    $'hosts 文件中的集合在第 1 行损坏：那里结束了一个从未开始的集合。未做任何更改。\n' = \
+    -- --file @hosts set list
+
+expect "list marks the lines of each set, on or off" "$sets_mixed" 0 \
+    $'127.0.0.1\tlocalhost\n10.0.0.1\tabc.test www.abc.test\n10.0.0.5\tabc.test mail.test\t[set staging off]\n2001:db8::5\twww.abc.test\t[set staging off]\n10.0.0.2\tABC.Test\n10.0.0.4\tmail.test abc.test\n192.168.1.9\tabc.test\t[set dev off]\n' \
+    "" = -- --file @hosts list
+expect "list of a set that is on: its names, and the names left outside" "$in_set_on" 0 \
+    $'127.0.0.1\tlocalhost\n10.0.0.1\twww.abc.test\n10.0.0.5\tabc.test\t[set staging on]\n' "" = \
+    -- --file @hosts list
+expect "json list: the set and whether it is on" "$in_set_on" 0 \
+    '*{"line":3,"address":"10.0.0.1","names":["www.abc.test"]},{"line":5,"address":"10.0.0.5","names":["abc.test"],"set":"staging","on":true}]}'$'\n' \
+    "" = -- --json --file @hosts list
+expect "set list: each set, on or off, and how many names it maps" "$sets_mixed" 0 \
+    $'staging\toff\t3\ndev\toff\t1\n' "" = -- --file @hosts set list
+expect "json set list" "$sets_mixed" 0 \
+    '*"code":"listed","sets":[{"name":"staging","on":false,"mappings":3,"line":6},{"name":"dev","on":false,"mappings":1,"line":15}]}'$'\n' \
+    "" = -- --json --file @hosts set list
+expect "set show: the set's lines as they are when on" "$sets_mixed" 0 \
+    $'# staging\r\n\r\n10.0.0.5\tabc.test mail.test\r\n2001:db8::5 www.abc.test\r\n' "" = \
+    -- --file @hosts set show staging
+expect "set show of no such set" "$mapped" 2 "" "$no_staging" = -- --file @hosts set show staging
+
+expect "check set on: the diff, nothing written" "$in_set" 3 \
+    "*"$'\n@@ -1,5 +1,6 @@\n 127.0.0.1\tlocalhost\r\n-10.0.0.1\tabc.test www.abc.test\r\n-#[torvane-set staging off]\r\n-#[off]10.0.0.5\tabc.test\r\n+#[torvane-taken staging]10.0.0.1\tabc.test www.abc.test\r\n+10.0.0.1\twww.abc.test #[torvane-rest]\r\n+#[torvane-set staging on]\r\n+10.0.0.5\tabc.test\r\n #[torvane-set-end staging]\r\n' \
+    "" = -- --check --file @hosts set on staging
+check "  and starts no history" entries_are "hosts "
+input="$scratch/staging.lines" expect "check set load from standard input: the diff" "$in_set" 3 \
+    "*"$'\n-#[off]10.0.0.5\tabc.test\r\n+#[off]# from a file'"$eol" "" = \
+    -- --check --file @hosts set load staging -
+expect "check set off of a set that is off: status 0" "$in_set" 0 \
+    $'集合 “staging” 已关闭。没有需要改动的内容。\n' "" = -- --check --file @hosts set off staging
+check "  and starts no history" entries_are "hosts "
+expect "check disable: refused input, status 2" "$in_set" 2 "" $'域名不能为空!\n' = \
+    -- --check --file @hosts disable ""
+expect "json set on: changed, its code, message and the lines before" "$in_set" 0 \
+    '*"changed":true,"status":0,"code":"switched_on","message":"\u96c6\u5408 \u201cstaging\u201d \u5df2\u5f00\u542f\u3002","note":"","before":[{"line":2,"text":"10.0.0.1\tabc.test www.abc.test"},' \
+    "" "$in_set_on" -- --json --file @hosts set on staging
+check "  the command as the history names it" test "${out#'{"command":"set on",'}" != "$out"
+code_of "set add" "$mapped" set_added set add staging abc.test 10.0.0.5
+code_of "set add with --check" "$mapped" set_added --check set add staging abc.test 10.0.0.5
+code_of "set add in effect" "$in_set" in_effect set add staging abc.test 10.0.0.5
+code_of "set remove" "$in_set" set_removed set remove staging abc.test
+code_of "set remove of a name it does not map" "$in_set" not_present set remove staging x.abc.test
+code_of "set load" "$in_set" set_loaded set load staging "$staging_lines"
+code_of "set on" "$in_set" switched_on set on staging
+code_of "set use" "$in_set" switched_on set use staging
+code_of "set off" "$in_set_on" switched_off set off staging
+code_of "set delete" "$in_set" set_deleted set delete staging
+code_of "set delete of no such set" "$mapped" not_present set delete staging
+code_of "disable" "$in_set" disabled disable abc.test
+code_of "enable" "$in_set_disabled" enabled enable abc.test
+code_of "enable of a name that is not off" "$in_set" not_present enable abc.test
+code_of "set on of no such set" "$mapped" no_such_set set on staging
+code_of "a set name with a space" "$mapped" refused_set_name set on "a b"
+code_of "broken sets" $'#[torvane-set-end s]\n' broken_sets set on s
+code_of "a refused line of a load" "$in_set" refused_line set load staging \
+    "$(program_path "$scratch/address.lines")"
+code_of "a line changed by hand" "$in_set_changed" set_conflict set off staging
+
+# Each change in the history as typed, newest first; what changed nothing is not there.
+readonly set_changes=(
+    "set add staging abc.test 10.0.0.5" "set on staging" "set on staging" "disable abc.test"
+    "enable abc.test" "set load staging -" "set use staging" "set off staging" "set delete staging"
+)
+fresh "$mapped"
+for change in "${set_changes[@]}"; do
+    read -ra words <<<"$change"
+    input="$scratch/staging.lines" run_in_folder --file @hosts "${words[@]}"
+done
+check "  after them all the file is as before, byte for byte" file_is "$mapped"
+run_in_folder --file @hosts history
+history_commands() {
+    local number command
+    listed=""
+    while IFS=$'\t' read -r number _ _ command _; do
+        [[ "$number" =~ ^[0-9]+$ ]] && listed+="$number $command|"
+    done <<<"$out"
+    [[ "$status" == 0 && "$listed" == "$1" ]]
+}
+check "history lists each change of the sets as typed, newest first" history_commands \
+    "7 set delete staging|6 set off staging|5 set load staging -|4 enable abc.test|3 disable abc.test|2 set on staging|1 set add staging abc.test 10.0.0.5|" ||
+    say "    listed: $listed"
+again "undo reverts the newest, the set back as it was" 0 $'已撤销更改 7。\n' "" \
+    "$mapped#[torvane-set staging off]$eol${loaded_lines}#[torvane-set-end staging]$eol" \
+    -- --file @hosts undo
 
 step "reset and restore"
 # The stock text of the system: on Linux with the machine's own names where it has them.

@@ -14,6 +14,7 @@
 #include "hosts_file.h"
 #include "hosts_history.h"
 #include "temp_folder.h"
+#include "text_file_write.h"
 
 namespace torvane {
 namespace {
@@ -147,10 +148,11 @@ TEST_F(HostsHistoryTest, AnOlderChangeIsUndoneAloneKeepingTheLaterOnes) {
     Add(u"two.test", u"10.0.0.2");
     RemoveMapping(u"abc.test", Path());
     EXPECT_EQ(Undo(1).code, OutcomeCode::Undone);
-    EXPECT_EQ(ReadBytes(file_),
-              "127.0.0.1\tlocalhost\r\n10.0.0.1\twww.test\r\n# end\n10.0.0.2\ttwo.test\n");
+    const std::string eol = TextFileLine(u"");  // this system's line break
+    EXPECT_EQ(ReadBytes(file_), "127.0.0.1\tlocalhost\r\n10.0.0.1\twww.test\r\n# end" + eol +
+                                    "10.0.0.2\ttwo.test" + eol);
     EXPECT_EQ(Undo(3).code, OutcomeCode::Undone);
-    EXPECT_EQ(ReadBytes(file_), Start + "\n10.0.0.2\ttwo.test\n");
+    EXPECT_EQ(ReadBytes(file_), Start + eol + "10.0.0.2\ttwo.test" + eol);
 }
 
 // Where a later change touched the lines, or anything but Torvane changed the file since, the

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "code_page.h"
+#include "hosts_file.h"
 #include "hosts_history.h"
 #include "hosts_lines.h"
+#include "temp_folder.h"
 
 namespace torvane {
 namespace {
@@ -118,6 +120,72 @@ TEST(HostsSetsTest, TheSetSwitchedOnLastWins) {
     EXPECT_EQ(steps.content(), aOn);
 }
 
+// A set switched off gives back the lines it took; a set that is still on takes its names from
+// them again, so that it goes on answering.
+TEST(HostsSetsTest, ASetThatStaysOnKeepsAnsweringWhenAnotherGoesOff) {
+    SetSteps steps(Local + "10.0.0.9 www.test\n");
+    steps.Add("a", u"www.test", u"10.0.0.1").Add("b", u"www.test", u"10.0.0.2");
+    steps.Switch("a", SetSwitch::On).Switch("b", SetSwitch::On);
+    steps.Switch("a", SetSwitch::Off);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.2\twww.test\n");
+    steps.Switch("b", SetSwitch::Off);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.9\twww.test\n");
+    steps.Switch("a", SetSwitch::On).Switch("b", SetSwitch::Use);
+    EXPECT_EQ(MappingList(steps.content()), Local + "10.0.0.2\twww.test\n");
+}
+
+// A set switched on again answers for its names, also where another set took its lines while
+// it was off; a name turned off stays off when a set gives back a line that names it.
+TEST(HostsSetsTest, SwitchingOnAgainWinsAndDisabledNamesStayOff) {
+    const std::string file =
+        "10.0.0.1 www.test\n#[torvane-set a off]\n#[off]10.0.0.2 www.test\n"
+        "#[torvane-set-end a]\n#[torvane-set b off]\n#[off]10.0.0.3 www.test\n"
+        "#[torvane-set-end b]\n";
+    SetSteps steps(file);
+    steps.Switch("a", SetSwitch::On).Switch("b", SetSwitch::On).Switch("a", SetSwitch::Off);
+    EXPECT_EQ(MappingList(steps.content()), "10.0.0.3\twww.test\n");
+    steps.Switch("a", SetSwitch::On);
+    EXPECT_EQ(MappingList(steps.content()), "10.0.0.2\twww.test\n");
+    steps.Switch("a", SetSwitch::Off).Switch("b", SetSwitch::Off);
+    EXPECT_EQ(steps.content(), file);
+
+    SetSteps off(
+        "10.0.0.1 www.test api.test\n#[torvane-set s off]\n#[off]10.0.0.5 www.test\n"
+        "#[torvane-set-end s]\n");
+    const std::string before = off.content();
+    off.Switch("s", SetSwitch::On).Disable(u"www.test").Switch("s", SetSwitch::Off);
+    EXPECT_EQ(MappingList(off.content()), "10.0.0.1\tapi.test\n");
+    off.Enable(u"www.test");
+    EXPECT_EQ(off.content(), before);
+}
+
+// An add or a remove made while a set is on keeps its meaning when the set goes off: the lines
+// that the set gives back no longer bring back what the add or the remove took away.
+TEST(HostsSetsTest, AnAddOrARemoveWhileASetIsOnOutlastsIt) {
+    testsupport::TempFolder dir;
+    const std::string hosts = dir.File("hosts");
+    const std::u16string path = testsupport::U16(hosts);
+    const std::string start =
+        "10.0.0.1 www.test api.test\n#[torvane-set s off]\n"
+        "#[off]10.0.0.5 www.test\n#[torvane-set-end s]\n";
+    const auto on = [&] { return ChangeSets({SetVerb::On, "s", {}, {}, {}}, path).code; };
+    const auto off = [&] { return ChangeSets({SetVerb::Off, "s", {}, {}, {}}, path).code; };
+
+    testsupport::WriteBytes(hosts, start);
+    ASSERT_EQ(on(), OutcomeCode::SwitchedOn);
+    EXPECT_EQ(AddIpv4OrIpv6Mapping(u"www.test", u"10.0.0.9", path, AddMode::UnlessInEffect).code,
+              OutcomeCode::Added);
+    ASSERT_EQ(off(), OutcomeCode::SwitchedOff);
+    EXPECT_EQ(MappingList(testsupport::ReadBytes(hosts)),
+              "10.0.0.1\tapi.test\n10.0.0.9\twww.test\n");
+
+    testsupport::WriteBytes(hosts, start);
+    ASSERT_EQ(on(), OutcomeCode::SwitchedOn);
+    EXPECT_EQ(RemoveMapping(u"www.test", path).code, OutcomeCode::Removed);
+    ASSERT_EQ(off(), OutcomeCode::SwitchedOff);
+    EXPECT_EQ(MappingList(testsupport::ReadBytes(hosts)), "10.0.0.1\tapi.test\n");
+}
+
 TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
     const std::string file = "10.0.0.1\twww.test api.test\r\n10.0.0.2 www.test\r\n::1 www.test";
     SetSteps steps(file);
@@ -207,6 +275,13 @@ TEST(HostsSetsTest, LoadReplacesTheSetsLinesOrRefusesNamingTheLine) {
                                   "#[torvane-set a off]\n#[off]# staging\n"
                                   "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
                                   "#[torvane-set-end a]\n");
+    // Addresses as the add writes them, so that the resolver takes the lines.
+    EXPECT_EQ(
+        PlanSetLoad(steps.content(), "a", "010.000.000.005 www.test\n2001:0DB8::0001 ipv6.test\n")
+            .content,
+        Local +
+            "#[torvane-set a off]\n#[off]10.0.0.5 www.test\n#[off]2001:db8::1 ipv6.test\n"
+            "#[torvane-set-end a]\n");
     const SetChange refused =
         PlanSetLoad(steps.content(), "a", "10.0.0.5 www.test\n10.0.0.300 api.test\n");
     EXPECT_EQ(refused.code, OutcomeCode::RefusedLine);

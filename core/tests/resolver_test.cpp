@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -17,7 +16,7 @@
 #include "hosts_constants.h"
 #include "hosts_file.h"
 #include "hosts_path.h"
-#include "mount_test.h"
+#include "resolver_test.h"
 #include "temp_folder.h"
 
 namespace torvane {
@@ -72,17 +71,6 @@ std::string CanonicalName(const char* name) {
     return canonical;
 }
 
-// /etc as an overlay: what a reset keeps beside /etc/hosts stays in the namespace.
-class ResolverTest : public MountTest {
-  protected:
-    void SetUp() override {
-        MountTest::SetUp();
-        if (!IsSkipped() && !HasFailure()) {
-            mounts_.Overlay("/etc", dir_.File("etc-layers"));
-        }
-    }
-};
-
 TEST_F(ResolverTest, NameAddedWithLeadingZerosResolvesToTheIntendedAddress) {
     const std::string hosts = dir_.File("hosts");
     testsupport::WriteBytes(hosts, "127.0.0.1\tlocalhost\n");
@@ -97,23 +85,6 @@ TEST_F(ResolverTest, NameAddedWithLeadingZerosResolvesToTheIntendedAddress) {
     EXPECT_EQ(ResolveV4("site.example.test"), "1.2.3.4");
     EXPECT_EQ(ResolveV4("octal.example.test"), "10.1.0.255");
     EXPECT_EQ(ResolveV4("plain.example.test"), "192.0.2.7");
-}
-
-// The first address that `getent DATABASE NAME` prints (ahostsv4, ahosts or hosts): the
-// resolver as a separate program asks it, in this process's mount namespace.
-std::string Getent(const std::string& database, const std::string& name) {
-    FILE* out = ::popen(("getent " + database + " '" + name + "' 2>&1").c_str(), "r");
-    if (out == nullptr) {
-        return "(getent did not start)";
-    }
-    char line[512] = {};
-    const bool read = std::fgets(line, sizeof line, out) != nullptr;
-    const int status = ::pclose(out);
-    if (!read || status != 0) {
-        return "(not found: getent status " + std::to_string(status) + ")";
-    }
-    const std::string text(line);
-    return text.substr(0, text.find_first_of(" \t\n"));
 }
 
 // The address that gethostbyname finds for the name.
@@ -205,32 +176,6 @@ TEST_F(ResolverTest, ResetKeepsLocalhostAndTheMachinesOwnNames) {
     EXPECT_EQ(ResolveV4("torvane-box"), "127.0.1.1");
     EXPECT_EQ(ResolveV4("torvane-box.example.test"), "127.0.1.1");
     EXPECT_EQ(CanonicalName("torvane-box"), "torvane-box.example.test");
-}
-
-// Every address that getaddrinfo gives for the name in the family (AF_INET, AF_INET6 or
-// AF_UNSPEC, as curl and browsers ask), in its order, or one text with the reason.
-std::vector<std::string> Answers(const char* name, int family) {
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(name, nullptr, &hints, &found);
-    if (rc != 0) {
-        return {std::string("(not found: ") + ::gai_strerror(rc) + ")"};
-    }
-    std::vector<std::string> answers;
-    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        char text[INET6_ADDRSTRLEN] = {};
-        const void* address =
-            at->ai_family == AF_INET
-                ? static_cast<const void*>(
-                      &reinterpret_cast<const sockaddr_in*>(at->ai_addr)->sin_addr)
-                : &reinterpret_cast<const sockaddr_in6*>(at->ai_addr)->sin6_addr;
-        ::inet_ntop(at->ai_family, address, text, sizeof text);
-        answers.emplace_back(text);
-    }
-    ::freeaddrinfo(found);
-    return answers;
 }
 
 std::string FirstAnswer(const char* name, int family) {

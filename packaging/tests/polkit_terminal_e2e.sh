@@ -12,8 +12,11 @@
 #
 # Each case of the table checks how the program ends, what the terminal shows, the hosts file's
 # bytes, owner and mode afterwards, that the terminal echoes again and that nothing it started
-# (pkttyagent, pkexec, the writer) is left in its session. Then, without a terminal and without
-# an agent, the program says that no password could be asked and what to do.
+# (pkttyagent, pkexec, the writer) is left in its session. Then an add and its undo, one password
+# each, with the history between them naming the user who asked pkexec, and an undo that is
+# refused without any password; a set switched in with "set use", one password for the whole
+# switch, recorded for that user. Last, without a terminal and without an agent, the program
+# says that no password could be asked and what to do.
 #
 # Usage: polkit_terminal_e2e.sh FOLDER   (FOLDER holds the torvane_*.deb that scripts/package made)
 # Needs root. Where it cannot run it exits 77 (skipped), or fails when CI is set.
@@ -59,8 +62,9 @@ user_session=(setpriv --reuid="$POLKIT_TEST_USER" --regid="$POLKIT_TEST_USER" --
 # at_terminal ANSWER ARGS...: `torvane-hosts ARGS` at the terminal; the prompt (the action's
 # message, then PAM's password prompt with the echo off) is answered with ANSWER: right (the
 # password), wrong, interrupt (Ctrl-C, to the terminal's foreground job) or terminate (SIGTERM
-# to the program alone, as timeout(1) sends it). Sets session (terminal_session.py's report)
-# and shown (what the terminal showed).
+# to the program alone, as timeout(1) sends it); with none, no prompt is awaited, and one that
+# comes stays unanswered until the time is up. Sets session (terminal_session.py's report) and
+# shown (what the terminal showed).
 at_terminal() {
     local answer="$1"
     shift
@@ -69,6 +73,7 @@ at_terminal() {
         right) steps+=("type=$password") ;;
         wrong) steps+=("type=not-$password") ;;
         interrupt | terminate) steps+=("$answer") ;;
+        none) steps=() ;;
     esac
     python3 "$terminal_session" --timeout=60 --transcript="$scratch/terminal" "${steps[@]}" \
         -- "${user_session[@]}" /usr/bin/torvane-hosts "$@" >"$scratch/session"
@@ -124,6 +129,70 @@ for row in "${cases[@]}"; do
     check "the terminal echoes again" reported "echo=on"
     check "nothing that it started is left running" reported "left="
 done
+
+step "history and undo: one password each, and none for a refused undo"
+polkit_mount_fresh_hosts "$initial_hosts" "running the program"
+# A history of this file alone: the table's rows each began with a file of their own.
+rm -rf /etc/hosts.torvane-history
+at_terminal right add tty.example.test 192.0.2.44
+check "add with the password ends with status 0" reported status=0
+check "  the hosts file: hosts_added" hosts_added
+# The history, read without rights, as the user: its code and each change, a line each, into
+# history_seen; its status into status.
+read_history() {
+    polkit_run_as_user /usr/bin/torvane-hosts --json history >"$scratch/history" 2>"$scratch/err"
+    status=$?
+    history_seen=$(python3 -c '
+import json, sys
+history = json.load(sys.stdin)
+print(history["code"], "changed_outside=%s" % history["changed_outside"])
+for change in history["changes"]:
+    print(change["number"], change["user"], change["verb"], *change["operands"])
+' <"$scratch/history")
+    say "  --json history: status $status; $(tr '\n' '|' <<<"$history_seen") stderr '$(cat "$scratch/err")'"
+}
+read_history
+history_holds_the_add() {
+    [[ "$status" == 0 && "$history_seen" == "listed changed_outside=False
+1 $POLKIT_TEST_USER add tty.example.test 192.0.2.44" ]]
+}
+check "the history holds the add, by $POLKIT_TEST_USER, who asked pkexec, not root" \
+    history_holds_the_add
+at_terminal right --json undo
+check "undo with the password ends with status 0" reported status=0
+check "  its code is undone" shows '"code":"undone",'
+check "  the hosts file is as before the add, byte for byte" hosts_initial
+check "  it is root's, mode 644" roots_0644
+check "  nothing that it started is left running" reported "left="
+# The undo just now changed the lines that change 1 wrote: refused on a look without rights.
+at_terminal none --json undo 1
+check "a refused undo ends with status 2" reported status=2
+check "  its code is undo_refused" shows '"code":"undo_refused",'
+check "  no password was asked for" test "${shown/$action_message/}" == "$shown"
+check "  the hosts file is unchanged" hosts_initial
+check "  nothing that it started is left running" reported "left="
+
+step "set use: one password for the whole switch, recorded for the user who asked"
+# dev is on and has taken the name from the line outside; use gives it back and lets staging
+# take it, in one request to the writer.
+readonly dev_on=$'# polkit terminal e2e\n127.0.0.1\tlocalhost\n#[torvane-taken dev]192.0.2.44\ttty.example.test\n#[torvane-set staging off]\n#[off]192.0.2.45\ttty.example.test\n#[torvane-set-end staging]\n#[torvane-set dev on]\n192.0.2.46\ttty.example.test\n#[torvane-set-end dev]\n'
+readonly staging_used=$'# polkit terminal e2e\n127.0.0.1\tlocalhost\n#[torvane-taken staging]192.0.2.44\ttty.example.test\n#[torvane-set staging on]\n192.0.2.45\ttty.example.test\n#[torvane-set-end staging]\n#[torvane-set dev off]\n#[off]192.0.2.46\ttty.example.test\n#[torvane-set-end dev]\n'
+polkit_mount_fresh_hosts "$dev_on" "running the program"
+rm -rf /etc/hosts.torvane-history
+at_terminal right --json set use staging
+check "set use with the password ends with status 0" reported status=0
+check "  its code is switched_on" shows '"code":"switched_on",'
+asked_once() { [[ "$(grep -oF -- "$action_message" <<<"$shown" | wc -l)" == 1 ]]; }
+check "  the password was asked for once" asked_once
+check "  the hosts file: dev off, staging on" polkit_hosts_is "$staging_used"
+check "  it is root's, mode 644" roots_0644
+check "  nothing that it started is left running" reported "left="
+read_history
+history_holds_the_use() {
+    [[ "$status" == 0 && "$history_seen" == "listed changed_outside=False
+1 $POLKIT_TEST_USER set use staging" ]]
+}
+check "the history holds the use, by $POLKIT_TEST_USER, who asked pkexec" history_holds_the_use
 
 step "no terminal and no agent"
 polkit_mount_fresh_hosts "$initial_hosts" "running the program"

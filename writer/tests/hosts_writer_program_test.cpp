@@ -4,6 +4,7 @@
 // (so not even the core's temporary files reach the machine's /etc) and a temporary file is
 // bind-mounted over /etc/hosts. That needs root: without it the tests skip, and fail in CI.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -29,6 +30,7 @@
 #include "code_page.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "hosts_history.h"
 #include "lock_holder.h"
 #include "writer_protocol.h"
 
@@ -123,6 +125,11 @@ class WriterProgramTest : public ::testing::Test {
         char folder[] = "/tmp/torvane-writer-test-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr) << Errno("mkdtemp");
         dir_ = folder;
+        // The history beside /etc/hosts starts empty: none of an earlier test's, nor one that
+        // the machine's own /etc shows through the overlay.
+        std::error_code error;
+        std::filesystem::remove_all("/etc/hosts.torvane-history", error);
+        ASSERT_FALSE(error) << error.message();
     }
     void TearDown() override {
         if (mounted_) {
@@ -685,6 +692,84 @@ TEST_F(WriterProgramTest, ResetKeepsTheReplacedFileAndRestorePutsItBack) {
     const WriterRun restore = RunWriter(EncodeRequest(RestoreRequest{}));
     EXPECT_EQ(restore.status, 0) << restore.output;
     EXPECT_EQ(Hosts(), OldHosts);
+}
+
+// pkexec runs the writer as root and names the user who asked in PKEXEC_UID: the history
+// records that user, not root, and an undo without a number reverts the newest change alone.
+TEST_F(WriterProgramTest, UndoRevertsTheNewestChangeRecordedForPkexecsCaller) {
+    ASSERT_NO_FATAL_FAILURE(UseHosts(OldHosts));
+    const passwd* caller = ::getpwnam("nobody");
+    ASSERT_NE(caller, nullptr) << "no user nobody";
+    const std::string callerName = caller->pw_name;
+    const std::vector<std::string> behindPkexec = {"env",
+                                                   "PKEXEC_UID=" + std::to_string(caller->pw_uid)};
+    const std::string added = OldHosts + "192.0.2.1\tabcd.com\n";
+    ASSERT_EQ(
+        RunWriter(EncodeRequest(AddRequest{"abcd.com", "192.0.2.1"}), {}, behindPkexec).status, 0);
+    ASSERT_EQ(RunWriter(EncodeRequest(RemoveRequest{"keep.test"}), {}, behindPkexec).status, 0);
+    ASSERT_EQ(Hosts(), "127.0.0.1\tlocalhost\n192.0.2.1\tabcd.com\n");
+
+    const WriterRun run = RunWriter(EncodeRequest(UndoRequest{}), {}, behindPkexec);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const WriterAnswer answer = AnswerOf(run);
+    EXPECT_EQ(answer.kind, AnswerKind::Message);
+    EXPECT_EQ(answer.code, OutcomeCode::Undone) << answer.text;
+    EXPECT_EQ(Hosts(), added);
+
+    const HistoryView view = LookAtHistory(u"/etc/hosts");
+    ASSERT_FALSE(view.damage.has_value()) << ToUtf8(HistoryDamageText(*view.damage));
+    ASSERT_EQ(view.entries.size(), 3u);
+    const std::vector<std::string> verbs = {"add", "remove", "undo"};
+    for (std::size_t i = 0; i < verbs.size(); ++i) {
+        const ChangeRecord& record = view.entries[i].record;
+        EXPECT_EQ(record.number, i + 1);
+        EXPECT_EQ(record.verb, verbs[i]);
+        EXPECT_EQ(record.user, callerName) << record.verb;
+    }
+    EXPECT_EQ(view.entries[2].record.operands, std::vector<std::string>{"2"});
+    EXPECT_FALSE(view.changedOutsideSince);
+}
+
+// The set request runs the verb as the core does, and the history names it; a set name that
+// would put a line of its own into the file is refused, nothing written.
+TEST_F(WriterProgramTest, SetRequestSwitchesTheSetOnAndRefusesANameThatIsNone) {
+    const std::string hosts =
+        OldHosts +
+        "#[torvane-set staging off]\n#[off]10.0.0.5\tkeep.test\n#[torvane-set-end staging]\n";
+    ASSERT_NO_FATAL_FAILURE(UseHosts(hosts));
+    SetCommand on;
+    on.verb = SetVerb::On;
+    on.set = "staging";
+    const ChangeOutcome expected = ChangeSets(on, OraclePath());
+    ASSERT_EQ(expected.code, OutcomeCode::SwitchedOn) << ToUtf8(expected.message);
+
+    const WriterRun run = RunWriter(EncodeRequest(SetRequest{"on", "staging", "", "", ""}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(AnswerOf(run), (WriterAnswer{AnswerKind::Message,
+                                           ToUtf8(expected.message),
+                                           {},
+                                           ToUtf8(expected.note),
+                                           OutcomeCode::SwitchedOn}));
+    EXPECT_EQ(Hosts(),
+              "127.0.0.1\tlocalhost\n#[torvane-taken staging]10.0.0.1\tkeep.test\n"
+              "#[torvane-set staging on]\n10.0.0.5\tkeep.test\n#[torvane-set-end staging]\n");
+    EXPECT_EQ(Hosts(), ReadBytes(Oracle()));
+
+    const std::string switchedOn = Hosts();
+    const WriterRun refused = RunWriter(EncodeRequest(
+        SetRequest{"add", "x on]\n10.6.6.6 evil.test\n#[", "keep.test", "10.0.0.6", ""}));
+    EXPECT_EQ(refused.status, 0) << refused.output;
+    const WriterAnswer answer = AnswerOf(refused);
+    EXPECT_EQ(answer.kind, AnswerKind::Message);
+    EXPECT_EQ(answer.code, OutcomeCode::RefusedSetName) << answer.text;
+    EXPECT_NE(answer.text.find("不是集合名称"), std::string::npos) << answer.text;
+    EXPECT_EQ(Hosts(), switchedOn);
+
+    const HistoryView view = LookAtHistory(u"/etc/hosts");
+    ASSERT_FALSE(view.damage.has_value()) << ToUtf8(HistoryDamageText(*view.damage));
+    ASSERT_EQ(view.entries.size(), 1u);
+    EXPECT_EQ(view.entries[0].record.verb, "set on");
+    EXPECT_EQ(view.entries[0].record.operands, std::vector<std::string>{"staging"});
 }
 
 struct PlantedCopy {

@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownVerb", "6:delete,8:abcd.com,",
                  "unknown verb \"delete\"; the verb must be \"add\", \"ensure\", \"reset\", "
                  "\"remove\", \"restore\", \"undo\" or \"set\""},
-        BadInput{"UnknownSetVerb", "3:set,4:swap,1:a,0:,0:,0:,", "unknown set verb \"swap\""},
-        BadInput{"SetWithoutItsFields", "3:set,2:on,1:a,", "\"set\" needs 5 field(s)"},
+        BadInput{"UnknownSetVerb", "3:set,4:swap,1:a,0:,0:,0:,0:,", "unknown set verb \"swap\""},
+        BadInput{"SetWithoutItsFields", "3:set,2:on,1:a,", "\"set\" needs 6 field(s)"},
         BadInput{"UndoOfNoNumber", "4:undo,2:07,", "the change number \"07\" is not a decimal"},
         BadInput{"UndoOfZero", "4:undo,1:0,", "the change number \"0\" is not a decimal"},
         BadInput{"UndoOfTooLarge", "4:undo,19:1000000000000000000,", "is not a decimal"},

@@ -61,6 +61,7 @@ trap 'exit 1' INT TERM
 hosts="$tmp/hosts"
 printf '# e2e starting content\n' >"$hosts"
 cp "$hosts" "$tmp/hosts.original"
+overlay_etc "$tmp"
 mount --bind "$hosts" /etc/hosts || give_up "bind-mount a temporary file over /etc/hosts"
 
 mkdir -p "$tmp/bin" "$tmp/runtime"

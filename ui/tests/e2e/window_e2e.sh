@@ -69,9 +69,7 @@ trap 'exit 1' INT TERM
 # --- The host name and the hosts file ---------------------------------------------------------
 # The window takes the machine's names for its reset text from these when it starts.
 hostname torvane-e2e || give_up "set the namespace's own host name"
-mkdir -p "$tmp/etc-upper" "$tmp/etc-work"
-mount -t overlay overlay -o "lowerdir=/etc,upperdir=$tmp/etc-upper,workdir=$tmp/etc-work" /etc ||
-    give_up "an overlay on /etc"
+overlay_etc "$tmp"
 hosts="$tmp/hosts"
 {
     printf '# e2e starting content\n10.1.2.3\toriginal-entry.test\n'

@@ -52,6 +52,7 @@ trap 'exit 1' INT TERM
 # --- The hosts file, an English session, X, D-Bus and the accessibility bus --------------------
 hosts="$tmp/hosts"
 printf '# e2e starting content\n' >"$hosts"
+overlay_etc "$tmp"
 mount --bind "$hosts" /etc/hosts || give_up "bind-mount a temporary file over /etc/hosts"
 
 mkdir -p "$tmp/runtime" "$tmp/home" "$tmp/locale"

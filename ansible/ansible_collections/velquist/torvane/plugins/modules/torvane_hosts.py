@@ -174,14 +174,9 @@ rc:
   sample: 1
 '''
 
-import json
-
 from ansible.module_utils.basic import AnsibleModule
-
-# The exit statuses of torvane-hosts: done or nothing to change; with --check, would change.
-DONE = 0
-WOULD_CHANGE = 3
-DEFAULT_PATH = '/etc/hosts'
+from ansible_collections.velquist.torvane.plugins.module_utils.torvane_command import (
+    DEFAULT_PATH, command_for, find_program, run_json, succeeded)
 
 
 def main():
@@ -196,43 +191,20 @@ def main():
         supports_check_mode=True,
     )
     name = module.params['name']
-    path = module.params['path']
     result = dict(changed=False, code='', message='', note='', removed_lines=[], added_lines=[])
 
-    program = module.get_bin_path('torvane-hosts')
-    if program is None:
-        result['code'] = 'not_installed'
-        module.fail_json(msg='torvane-hosts is not installed on this host (it is not on the PATH, '
-                             'nor in /sbin, /usr/sbin or /usr/local/sbin): install the Torvane '
-                             'package on it', **result)
-
-    command = [program]
-    # The system's own hosts file is named by leaving --file out: torvane-hosts then asks for
-    # rights as it does for that file.
-    if path != DEFAULT_PATH:
-        command += ['--file', path]
-    command.append('--json')
-    if module.check_mode:
-        command.append('--check')
+    program = find_program(module, result)
     if module.params['state'] == 'present':
-        command += ['add', name, module.params['address']]
+        words = ['add', name, module.params['address']]
     else:
-        command += ['remove', name]
-
-    rc, out, err = module.run_command(command)
-    try:
-        answer = json.loads(out)
-    except ValueError:
-        answer = None
-    if not isinstance(answer, dict):
-        module.fail_json(msg='torvane-hosts gave no result that this module reads (version 1.0.0 '
-                             'or later is needed): %s' % (err.strip() or out.strip()),
-                         rc=rc, stdout=out, stderr=err, **result)
+        words = ['remove', name]
+    rc, out, err, answer = run_json(
+        module, command_for(program, module.params['path'], module.check_mode, words), result)
 
     result.update(code=answer.get('code', ''), message=answer.get('message', ''),
                   note=answer.get('note', ''),
                   removed_lines=answer.get('before', []), added_lines=answer.get('after', []))
-    if rc not in (DONE, WOULD_CHANGE):
+    if not succeeded(rc):
         module.fail_json(msg=result['message'] or err.strip(), rc=rc, stdout=out, stderr=err,
                          **result)
     result['changed'] = bool(answer.get('changed'))
