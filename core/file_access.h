@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "outcome_code.h"
 
@@ -104,6 +105,13 @@ void ReplaceFileContent(std::u16string_view path, std::string_view bytes);
 // nothing, the file is left as it was.
 using ContentEdit = std::function<std::optional<std::string>(std::string_view old)>;
 void EditFileContent(std::u16string_view path, const ContentEdit& edit);
+
+// The same with the new content as pieces in order, which may view the old content and stay
+// valid until the write is done: a large file that a few lines changed is written as it was
+// read, never copied whole on POSIX.
+using ContentPieces = std::vector<std::string_view>;
+using PiecesEdit = std::function<std::optional<ContentPieces>(std::string_view old)>;
+void EditFileContentInPieces(std::u16string_view path, const PiecesEdit& edit);
 
 // Beside a file, where its links end, the name under which a reset keeps the content that it
 // replaces: "hosts.torvane-before-reset".

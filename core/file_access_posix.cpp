@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -136,11 +138,28 @@ std::string ReadFileContent(std::u16string_view path) {
 
 namespace {
 
-void ReplaceAndClose(std::u16string_view path, posix::LockedFile& file, std::string_view bytes) {
+void ReplaceAndClose(std::u16string_view path, posix::LockedFile& file,
+                     std::span<const std::string_view> bytes) {
     posix::ReplaceContent(path, file, bytes);
     if (::close(file.fd.release()) != 0) {
         ThrowWriteError(path, FileStep::Close, LastError());
     }
+}
+
+void ReplaceAndClose(std::u16string_view path, posix::LockedFile& file, std::string_view bytes) {
+    ReplaceAndClose(path, file, std::span<const std::string_view>(&bytes, 1));
+}
+
+// The content of the locked file, read once, into memory that is not cleared first.
+std::string_view ContentOf(std::u16string_view path, const posix::LockedFile& file,
+                           std::unique_ptr<char[]>& memory) {
+    std::size_t size = 0;
+    if (S_ISREG(file.st.st_mode)) {
+        if (const auto error = posix::ReadAll(file.fd.get(), memory, size)) {
+            ThrowWriteError(path, FileStep::Open, error);
+        }
+    }
+    return {memory.get(), size};
 }
 
 }  // namespace
@@ -237,14 +256,17 @@ std::optional<std::string> ReadKeptContent(std::u16string_view path) {
 
 void EditFileContent(std::u16string_view path, const ContentEdit& edit) {
     posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
-    std::string old;
-    if (S_ISREG(file.st.st_mode)) {
-        if (const auto error = posix::ReadAll(file.fd.get(), old)) {
-            ThrowWriteError(path, FileStep::Open, error);
-        }
-    }
-    if (const std::optional<std::string> bytes = edit(old)) {
+    std::unique_ptr<char[]> memory;
+    if (const std::optional<std::string> bytes = edit(ContentOf(path, file, memory))) {
         ReplaceAndClose(path, file, *bytes);
+    }
+}
+
+void EditFileContentInPieces(std::u16string_view path, const PiecesEdit& edit) {
+    posix::LockedFile file = posix::OpenLocked(path, posix::OpenFor::Replace);
+    std::unique_ptr<char[]> memory;
+    if (const std::optional<ContentPieces> pieces = edit(ContentOf(path, file, memory))) {
+        ReplaceAndClose(path, file, *pieces);
     }
 }
 

@@ -198,6 +198,21 @@ void EditFileContent(std::u16string_view path, const ContentEdit& edit) {
     }
 }
 
+void EditFileContentInPieces(std::u16string_view path, const PiecesEdit& edit) {
+    // Joined here: the Windows replacement writes one content.
+    EditFileContent(path, [&](std::string_view old) -> std::optional<std::string> {
+        const std::optional<ContentPieces> pieces = edit(old);
+        if (!pieces) {
+            return std::nullopt;
+        }
+        std::string bytes;
+        for (const std::string_view piece : *pieces) {
+            bytes += piece;
+        }
+        return bytes;
+    });
+}
+
 void ReplaceFileContentKeepingOld(std::u16string_view path, std::string_view bytes,
                                   const BeforeReplace& beforeWrite) {
     const auto record = [&](std::string_view old) {

@@ -68,7 +68,8 @@ std::error_code ReserveSpace(int fd, const struct stat& st, std::size_t size) {
 // For a file that cannot be replaced by rename. The old content stays in a recovery copy until
 // the new content is on disk; a failure part-way puts it back at once, and a crash leaves the
 // copy for the next add or reset to put back. A device such as /dev/full is simply written.
-void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view bytes) {
+void RewriteInPlace(std::u16string_view path, LockedFile& file,
+                    std::span<const std::string_view> bytes) {
     const int fd = file.fd.get();
     const int folder = file.where.folder.get();
     const std::string& name = file.where.name;
@@ -84,7 +85,11 @@ void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view
     if (!saved) {
         ClearRewriteMark(fd);
     }
-    if (const auto error = ReserveSpace(fd, file.st, bytes.size())) {
+    std::size_t size = 0;
+    for (const std::string_view piece : bytes) {
+        size += piece.size();
+    }
+    if (const auto error = ReserveSpace(fd, file.st, size)) {
         if (saved) {
             DropRecoveryCopy(folder, name, fd);
         }
@@ -106,7 +111,8 @@ void RewriteInPlace(std::u16string_view path, LockedFile& file, std::string_view
 // Writes the new content to the temporary name with the old file's mode and owner and renames
 // it over the old file. Returns false, having removed the temporary file, when the file cannot
 // be replaced that way; throws when writing the new content failed, the old file untouched.
-bool ReplaceByRename(std::u16string_view path, const LockedFile& file, std::string_view bytes) {
+bool ReplaceByRename(std::u16string_view path, const LockedFile& file,
+                     std::span<const std::string_view> bytes) {
     const int folder = file.where.folder.get();
     const std::string temporary = TemporaryName(file.where.name);
     ::unlinkat(folder, temporary.c_str(), 0);  // what a killed writer left
@@ -157,6 +163,11 @@ bool IsMountPoint(const LockedFile& file) {
 }  // namespace
 
 void ReplaceContent(std::u16string_view path, LockedFile& file, std::string_view bytes) {
+    ReplaceContent(path, file, std::span<const std::string_view>(&bytes, 1));
+}
+
+void ReplaceContent(std::u16string_view path, LockedFile& file,
+                    std::span<const std::string_view> bytes) {
     // Appenders that wait on the old file notice the swap and reopen the new one.
     if (S_ISREG(file.st.st_mode) && file.st.st_nlink == 1 && !IsMountPoint(file) &&
         ReplaceByRename(path, file, bytes)) {

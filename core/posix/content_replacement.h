@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "locked_file.h"
@@ -12,5 +13,8 @@ namespace torvane::posix {
 // that takes no new file), it is rewritten in place, with the old content kept in a recovery
 // copy until the new one is on disk. Throws WriteError.
 void ReplaceContent(std::u16string_view path, LockedFile& file, std::string_view bytes);
+// The same with the new content in pieces, written one after another, never joined.
+void ReplaceContent(std::u16string_view path, LockedFile& file,
+                    std::span<const std::string_view> pieces);
 
 }  // namespace torvane::posix

@@ -42,12 +42,32 @@ std::error_code WriteAll(int fd, std::string_view bytes, off_t offset) {
     return {};
 }
 
+std::error_code WriteAll(int fd, std::span<const std::string_view> pieces, off_t offset) {
+    for (const std::string_view piece : pieces) {
+        if (const auto error = WriteAll(fd, piece, offset)) {
+            return error;
+        }
+        if (offset >= 0) {
+            offset += static_cast<off_t>(piece.size());
+        }
+    }
+    return {};
+}
+
 std::error_code OverwriteAndSync(int fd, std::string_view bytes) {
-    if (const auto error = WriteAll(fd, bytes, 0)) {
+    return OverwriteAndSync(fd, std::span<const std::string_view>(&bytes, 1));
+}
+
+std::error_code OverwriteAndSync(int fd, std::span<const std::string_view> pieces) {
+    if (const auto error = WriteAll(fd, pieces, 0)) {
         return error;
     }
     ReachFaultPoint("overwritten");
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    off_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += static_cast<off_t>(piece.size());
+    }
+    if (::ftruncate(fd, size) != 0) {
         return LastError();
     }
     return SyncFile(fd);

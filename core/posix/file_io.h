@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,9 +20,12 @@ std::error_code ErrorOf(std::errc code);
 // Writes everything from the offset, or at the current position (the end under O_APPEND, or
 // a device) when the offset is negative.
 std::error_code WriteAll(int fd, std::string_view bytes, off_t offset);
+// The pieces one after another, as one content.
+std::error_code WriteAll(int fd, std::span<const std::string_view> pieces, off_t offset);
 
 // Writes the bytes over the file's content from its start, cuts it to their length and syncs.
 std::error_code OverwriteAndSync(int fd, std::string_view bytes);
+std::error_code OverwriteAndSync(int fd, std::span<const std::string_view> pieces);
 
 // Reads the whole file from its start.
 std::error_code ReadAll(int fd, std::string& out);

@@ -1,6 +1,6 @@
 // What a reset, and an add that changes an earlier line, keep of the file on POSIX systems: its
 // mode, its owner, and a symbolic link that leads to it; an add that changes no line keeps the
-// file itself.
+// file itself; a file of two names is rewritten in place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "hosts_sets.h"
 #include "temp_folder.h"
 
 namespace torvane {
@@ -74,6 +75,36 @@ TEST(PosixMetadataTest, AddKeepsTheFileUnlessALineChanges) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_uid, owner);
     EXPECT_EQ(EntryCount(dir.path()), 1u) << "a temporary file was left behind";
+}
+
+// A set switched in a file that has a second name: the file is rewritten in place from the
+// pieces of its new content, to the last byte of the new content, whether it shrinks or grows.
+TEST(PosixMetadataTest, ASetSwitchedInAFileOfTwoNamesIsRewrittenInPlace) {
+    TempFolder dir;
+    const std::string file = dir.File("hosts");
+    std::string before;
+    for (int i = 0; i < 2000; ++i) {
+        before += "10.1.0.1\tfill-" + std::to_string(i) + ".test\n";
+        if (i % 500 == 0) {
+            before += "10.0.0.1 www.test api.test\n10.0.0.2 www.test\n";
+        }
+    }
+    before += "#[torvane-set s off]\n#[off]10.0.0.5 www.test\n#[torvane-set-end s]\n";
+    WriteBytes(file, before);
+    ASSERT_EQ(::link(file.c_str(), dir.File("second-name").c_str()), 0);
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    const SetChange on = PlanSetSwitch(before, "s", SetSwitch::On);
+    ASSERT_GT(on.content.size(), before.size());
+
+    ASSERT_EQ(ChangeSets({SetVerb::On, "s", {}, {}, {}}, U16(file)).code, OutcomeCode::SwitchedOn);
+    EXPECT_EQ(ReadBytes(dir.File("second-name")), on.content);
+    ASSERT_EQ(ChangeSets({SetVerb::Off, "s", {}, {}, {}}, U16(file)).code,
+              OutcomeCode::SwitchedOff);
+    EXPECT_EQ(ReadBytes(dir.File("second-name")), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, first.st_ino);
 }
 
 }  // namespace
