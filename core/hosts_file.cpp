@@ -177,6 +177,20 @@ std::string ContentOrNothing(std::u16string_view hostsPath) {
     }
 }
 
+// The content with the hunks applied, as ApplyHunks makes it, in pieces that view the content
+// and the hunks.
+ContentPieces PiecesAfter(std::string_view content, const std::vector<TextHunk>& hunks) {
+    ContentPieces pieces;
+    std::size_t at = 0;
+    for (const TextHunk& hunk : hunks) {
+        pieces.push_back(content.substr(at, hunk.offset - at));
+        pieces.push_back(hunk.added);
+        at = hunk.offset + hunk.removed.size();
+    }
+    pieces.push_back(content.substr(at));
+    return pieces;
+}
+
 Error NothingKept(std::u16string_view hostsPath) {
     return Error(NothingKeptMessage(KeptCopyPath(hostsPath)), OutcomeCode::NothingKept);
 }
@@ -329,14 +343,22 @@ ChangeOutcome ChangeSets(const SetCommand& command, std::u16string_view hostsPat
     ChangeRecorder recorder(hostsPath, std::move(request));
     SetChange change;
     try {
-        EditFileContent(hostsPath, [&](std::string_view old) -> std::optional<std::string> {
-            change = PlanSetCommand(old, command);
-            if (!change.changed) {
-                return std::nullopt;
-            }
-            recorder.Record(ContentId::Of(old), ContentId::Of(change.content), change.hunks);
-            return std::move(change.content);
-        });
+        // The new content is written as the old one's bytes between the places changed and
+        // what each place adds: a large file is never copied.
+        EditFileContentInPieces(
+            hostsPath, [&](std::string_view old) -> std::optional<ContentPieces> {
+                change = PlanSetCommand(old, command, SetResult::Places);
+                if (!change.changed) {
+                    return std::nullopt;
+                }
+                ContentPieces pieces = PiecesAfter(old, change.hunks);
+                ContentHash after;
+                for (const std::string_view piece : pieces) {
+                    after.Update(piece);
+                }
+                recorder.Record(ContentId::Of(old), ContentId::Of(after), change.hunks);
+                return pieces;
+            });
     } catch (const WriteError&) {
         // Where the file cannot be written (no rights, a read-only mount), a look without the
         // lock: a verb that changes nothing needs no rights to be refused or found in effect.

@@ -474,7 +474,8 @@ Layout LayoutOf(const Lines& lines) {
 // The content as lines, with the edits of one set verb.
 class SetEditor {
   public:
-    explicit SetEditor(std::string_view content) : lines_(Sparse(content)), original_(content) {
+    SetEditor(std::string_view content, SetResult result)
+        : lines_(Sparse(content)), original_(content), result_(result) {
         for (const Line& line : lines_) {
             originalLines_ += line.Count();
         }
@@ -503,6 +504,7 @@ class SetEditor {
         return std::nullopt;
     }
     std::string Content() const { return Join(lines_); }
+    SetResult result() const { return result_; }
     // Every line the content's own, in its place: nothing was changed.
     bool Changed() const {
         std::size_t next = 0;
@@ -864,6 +866,7 @@ class SetEditor {
     Lines lines_;
     std::string_view original_;
     std::size_t originalLines_ = 0;
+    SetResult result_;
     mutable std::optional<Layout> layout_;
     std::u16string note_;
     std::vector<PlacedSet> layoutBefore_;
@@ -908,7 +911,9 @@ SetChange Conflict(const SetEditor& editor, std::string_view set) {
 SetChange Done(SetEditor& editor, OutcomeCode code, std::u16string message) {
     SetChange change{code, editor.Changed(), {}, std::move(message), editor.note()};
     if (change.changed) {
-        change.content = editor.Content();
+        if (editor.result() == SetResult::Content) {
+            change.content = editor.Content();
+        }
         change.hunks = editor.Hunks();
     }
     return change;
@@ -984,8 +989,8 @@ void AppendSet(SetEditor& editor, std::string_view name) {
 }  // namespace
 
 SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16string_view domain,
-                     std::u16string_view address) {
-    SetEditor editor(content);
+                     std::u16string_view address, SetResult result) {
+    SetEditor editor(content, result);
     if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
         return *refused;
     }
@@ -1035,9 +1040,9 @@ SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16str
                        {Shown(set), InQuotes(domain), InQuotes(add.written)}));
 }
 
-SetChange PlanSetRemove(std::string_view content, std::string_view set,
-                        std::u16string_view domain) {
-    SetEditor editor(content);
+SetChange PlanSetRemove(std::string_view content, std::string_view set, std::u16string_view domain,
+                        SetResult result) {
+    SetEditor editor(content, result);
     if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
         return *refused;
     }
@@ -1074,8 +1079,9 @@ SetChange PlanSetRemove(std::string_view content, std::string_view set,
                 Filled(Tr("The set %1$s no longer maps %2$s."), {Shown(set), InQuotes(domain)}));
 }
 
-SetChange PlanSetLoad(std::string_view content, std::string_view set, std::string_view text) {
-    SetEditor editor(content);
+SetChange PlanSetLoad(std::string_view content, std::string_view set, std::string_view text,
+                      SetResult result) {
+    SetEditor editor(content, result);
     if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
         return *refused;
     }
@@ -1149,8 +1155,9 @@ SetChange PlanSetLoad(std::string_view content, std::string_view set, std::strin
                        {Shown(set), Number(mappings)}));
 }
 
-SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitch to) {
-    SetEditor editor(content);
+SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitch to,
+                        SetResult result) {
+    SetEditor editor(content, result);
     if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
         return *refused;
     }
@@ -1185,8 +1192,8 @@ SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitc
                 done);
 }
 
-SetChange PlanSetDelete(std::string_view content, std::string_view set) {
-    SetEditor editor(content);
+SetChange PlanSetDelete(std::string_view content, std::string_view set, SetResult result) {
+    SetEditor editor(content, result);
     if (std::optional<SetChange> refused = RefusedSet(editor, set)) {
         return *refused;
     }
@@ -1206,11 +1213,11 @@ SetChange PlanSetDelete(std::string_view content, std::string_view set) {
                 Filled(Tr("The set %1$s and its lines are gone."), {Shown(set)}));
 }
 
-SetChange PlanDisable(std::string_view content, std::u16string_view domain) {
+SetChange PlanDisable(std::string_view content, std::u16string_view domain, SetResult result) {
     if (const std::optional<Refusal> refusal = RemoveRefusal(domain)) {
         return Refused(refusal->code, refusal->message);
     }
-    SetEditor editor(content);
+    SetEditor editor(content, result);
     const std::string name = ToSystemCodePage(domain);
     editor.TakeNames(
         std::string(DisabledTag), 0, 0, {name},
@@ -1226,11 +1233,11 @@ SetChange PlanDisable(std::string_view content, std::u16string_view domain) {
                        {InQuotes(domain)}));
 }
 
-SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
+SetChange PlanEnable(std::string_view content, std::u16string_view domain, SetResult result) {
     if (const std::optional<Refusal> refusal = RemoveRefusal(domain)) {
         return Refused(refusal->code, refusal->message);
     }
-    SetEditor editor(content);
+    SetEditor editor(content, result);
     const std::string name = ToSystemCodePage(domain);
     editor.GiveBack(std::string(DisabledTag), [&](std::string_view kept) {
         const std::optional<LineMapping> mapping = MappingOf(kept);
@@ -1287,28 +1294,28 @@ std::optional<std::string> TakeNameFromKeptLines(
     return Join(out);
 }
 
-SetChange PlanSetCommand(std::string_view content, const SetCommand& command) {
+SetChange PlanSetCommand(std::string_view content, const SetCommand& command, SetResult result) {
     switch (command.verb) {
         case SetVerb::Add:
-            return PlanSetAdd(content, command.set, command.domain, command.address);
+            return PlanSetAdd(content, command.set, command.domain, command.address, result);
         case SetVerb::Remove:
-            return PlanSetRemove(content, command.set, command.domain);
+            return PlanSetRemove(content, command.set, command.domain, result);
         case SetVerb::Load:
-            return PlanSetLoad(content, command.set, command.lines);
+            return PlanSetLoad(content, command.set, command.lines, result);
         case SetVerb::On:
-            return PlanSetSwitch(content, command.set, SetSwitch::On);
+            return PlanSetSwitch(content, command.set, SetSwitch::On, result);
         case SetVerb::Off:
-            return PlanSetSwitch(content, command.set, SetSwitch::Off);
+            return PlanSetSwitch(content, command.set, SetSwitch::Off, result);
         case SetVerb::Use:
-            return PlanSetSwitch(content, command.set, SetSwitch::Use);
+            return PlanSetSwitch(content, command.set, SetSwitch::Use, result);
         case SetVerb::Delete:
-            return PlanSetDelete(content, command.set);
+            return PlanSetDelete(content, command.set, result);
         case SetVerb::Disable:
-            return PlanDisable(content, command.domain);
+            return PlanDisable(content, command.domain, result);
         case SetVerb::Enable:
             break;
     }
-    return PlanEnable(content, command.domain);
+    return PlanEnable(content, command.domain, result);
 }
 
 std::string SetVerbName(SetVerb verb) {

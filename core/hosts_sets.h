@@ -53,9 +53,10 @@ SetLayout ReadSets(std::string_view content);
 // A set's name: letters, digits, "-", "_" and ".", at most 64 of them.
 bool IsSetName(std::string_view name);
 
-// What a set verb makes of the content. `content` is the new content when `changed`; `code`
-// says what it came to (or why it was refused, with `message` and nothing changed); `note` says
-// what else the change did, such as a name taken from another set that is on.
+// What a set verb makes of the content. `content` is the new content when `changed` (unless only
+// the places were asked for, SetResult::Places); `code` says what it came to (or why it was
+// refused, with `message` and nothing changed); `note` says what else the change did, such as a
+// name taken from another set that is on.
 struct SetChange {
     OutcomeCode code = OutcomeCode::Failed;
     bool changed = false;
@@ -65,19 +66,29 @@ struct SetChange {
     std::vector<TextHunk> hunks{};  // where `content` differs from the content given
 };
 
+// Whether a plan joins the new content, or gives only the places that it changed, which the
+// change of a large file writes beside the content it read, never copying that whole.
+enum class SetResult { Content, Places };
+
 // The mapping of the name at the address (written as the command line's add writes it) into the
 // set, which is made, off, where it does not exist yet.
 SetChange PlanSetAdd(std::string_view content, std::string_view set, std::u16string_view domain,
-                     std::u16string_view address);
-SetChange PlanSetRemove(std::string_view content, std::string_view set, std::u16string_view domain);
+                     std::u16string_view address, SetResult result = SetResult::Content);
+SetChange PlanSetRemove(std::string_view content, std::string_view set, std::u16string_view domain,
+                        SetResult result = SetResult::Content);
 // The set's mappings replaced by the hosts lines of `lines`: each mapping line checked as an
 // add checks it; comments and blank lines are kept as they are.
-SetChange PlanSetLoad(std::string_view content, std::string_view set, std::string_view lines);
+SetChange PlanSetLoad(std::string_view content, std::string_view set, std::string_view lines,
+                      SetResult result = SetResult::Content);
 enum class SetSwitch { On, Off, Use };
-SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitch to);
-SetChange PlanSetDelete(std::string_view content, std::string_view set);
-SetChange PlanDisable(std::string_view content, std::u16string_view domain);
-SetChange PlanEnable(std::string_view content, std::u16string_view domain);
+SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitch to,
+                        SetResult result = SetResult::Content);
+SetChange PlanSetDelete(std::string_view content, std::string_view set,
+                        SetResult result = SetResult::Content);
+SetChange PlanDisable(std::string_view content, std::u16string_view domain,
+                      SetResult result = SetResult::Content);
+SetChange PlanEnable(std::string_view content, std::u16string_view domain,
+                     SetResult result = SetResult::Content);
 
 // Takes the name off the lines that sets and "disable" keep (the line as it was, behind its
 // mark) where `from` accepts the line's answers, so that a line given back later does not bring
@@ -95,7 +106,8 @@ struct SetCommand {
     std::u16string address;  // add
     std::string lines;       // load: the file's bytes
 };
-SetChange PlanSetCommand(std::string_view content, const SetCommand& command);
+SetChange PlanSetCommand(std::string_view content, const SetCommand& command,
+                         SetResult result = SetResult::Content);
 
 // The verb's name as the history and the command line give it: "set on", "disable".
 std::string SetVerbName(SetVerb verb);
