@@ -362,7 +362,8 @@ ChangeOutcome ChangeSets(const SetCommand& command, std::u16string_view hostsPat
     } catch (const WriteError&) {
         // Where the file cannot be written (no rights, a read-only mount), a look without the
         // lock: a verb that changes nothing needs no rights to be refused or found in effect.
-        const SetChange look = PlanSetCommand(ContentOrNothing(hostsPath), command);
+        const SetChange look =
+            PlanSetCommand(ContentOrNothing(hostsPath), command, SetResult::Places);
         if (look.changed) {
             throw;
         }
