@@ -245,15 +245,17 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
 
 // Before the new record goes in, under the same lock: the oldest records that it pushes out go
 // with what they keep beside the log, and the log is written anew only now and then, so that
-// most changes stay one append.
+// most changes stay one append. What the records pushed out before kept went with them then;
+// writing the log anew lets go of anything of theirs that is left.
 void ChangeRecorder::DropWhatTheHistoryNoLongerKeeps(std::uint64_t newSize) {
     const std::size_t first = FirstKept(parsed_, nullptr, newSize);
-    for (std::size_t i = 0; i < first; ++i) {
+    const bool compacting = first > 0 && parsed_.records.size() + 1 >= 2 * HistoryKeepsChanges;
+    for (std::size_t i = compacting ? 0 : std::min(first, FirstKept(parsed_)); i < first; ++i) {
         if (parsed_.records[i].undoPlace == UndoPlace::Attached) {
             folder_->Remove(AttachedUndoName(parsed_.records[i].number));
         }
     }
-    if (first > 0 && parsed_.records.size() + 1 >= 2 * HistoryKeepsChanges) {
+    if (compacting) {
         ReachFaultPoint("history-compacting");
         log_ =
             EncodeHeader(parsed_.records[first - 1].number) + log_.substr(parsed_.ends[first - 1]);

@@ -251,6 +251,34 @@ TEST_F(HostsHistoryTest, KeepsTheLastHundredChanges) {
     EXPECT_EQ(View().entries.back().record.number, 206u);
 }
 
+// A change that keeps its undo beside the log takes it along when it is pushed out; what such a
+// change left behind goes when the log is written anew.
+TEST_F(HostsHistoryTest, KeepsTheUndoOfTheLastHundredChangesOnly) {
+    const std::u16string text(5000, u'x');
+    const auto undoFiles = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(History())) {
+            count += entry.path().extension() == ".undo" ? 1u : 0u;
+        }
+        return count;
+    };
+    for (int i = 1; i <= 120; ++i) {
+        WriteBytes(file_, std::string(5000, static_cast<char>('a' + i % 2)));
+        ResetHostsFile(text, Path());
+    }
+    ASSERT_EQ(View().entries.front().record.undoPlace, UndoPlace::Attached);
+    EXPECT_EQ(undoFiles(), 100u);
+    EXPECT_FALSE(std::filesystem::exists(History() + "/10.undo"));
+    WriteBytes(History() + "/10.undo", "left by a change that could not take it along");
+    for (int i = 121; i <= 205; ++i) {
+        WriteBytes(file_, std::string(5000, static_cast<char>('a' + i % 2)));
+        ResetHostsFile(text, Path());
+    }
+    EXPECT_EQ(undoFiles(), 100u);
+    EXPECT_FALSE(std::filesystem::exists(History() + "/10.undo"));
+    EXPECT_TRUE(std::filesystem::exists(History() + "/106.undo"));
+}
+
 // Whole texts count: a reset keeps the text it replaced, and when the history would hold more
 // than 64 MiB the oldest such text goes with its change.
 TEST_F(HostsHistoryTest, KeepsAtMost64MiB) {
