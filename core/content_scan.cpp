@@ -1,6 +1,11 @@
 #include "content_scan.h"
 
+#include <bit>
 #include <experimental/simd>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace torvane {
 
@@ -67,35 +72,45 @@ NameScan::NameScan(const std::vector<std::string>& names) {
     }
 }
 
-std::size_t NameScan::Next(std::string_view text, std::size_t from) const {
+std::size_t NameScan::Next(std::string_view text, std::size_t from, std::size_t& breaks) const {
     std::size_t at = from;
-    // A block of places at a time, each with the two bytes after it in reach: the blanks
-    // among them, but a CR before its LF, are looked at one by one.
-    const Bytes space(Byte(' '));
-    const Bytes tab(Byte('\t'));
-    const Bytes cr(Byte('\r'));
-    const Bytes vt(Byte('\v'));
-    const Bytes ff(Byte('\f'));
-    const Bytes lf(Byte('\n'));
-    for (; text.size() >= Width + 2 && at <= text.size() - Width - 2; at += Width) {
+#if defined(__SSE2__)
+    // A block of places at a time, each with the two bytes after it in reach: the blanks among
+    // them, but a CR before its LF, are looked at one by one, and the LF counted.
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i vt = _mm_set1_epi8('\v');
+    const __m128i ff = _mm_set1_epi8('\f');
+    const __m128i lf = _mm_set1_epi8('\n');
+    constexpr std::size_t Block = 16;
+    for (; text.size() >= Block + 2 && at <= text.size() - Block - 2; at += Block) {
         const char* block = text.data() + at;
-        const Bytes bytes = Load(block);
-        auto blanks = bytes == space || bytes == tab || bytes == vt || bytes == ff ||
-                      (bytes == cr && Load(block + 1) != lf);
-        while (stdx::any_of(blanks)) {
-            const auto lane = static_cast<std::size_t>(stdx::find_first_set(blanks));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
+        const __m128i blanks = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, vt), _mm_cmpeq_epi8(bytes, ff))),
+            _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        for (auto lanes = static_cast<unsigned>(_mm_movemask_epi8(blanks)); lanes != 0;
+             lanes &= lanes - 1) {
+            const auto lane = static_cast<unsigned>(std::countr_zero(lanes));
             if (Starts(Folded(block[lane + 1]), Folded(block[lane + 2]))) {
+                breaks += static_cast<std::size_t>(std::popcount(lfs & ((1u << lane) - 1)));
                 return at + lane;
             }
-            blanks[lane] = false;
         }
+        breaks += static_cast<std::size_t>(std::popcount(lfs));
     }
+#endif
     for (; at < text.size(); ++at) {
         if (IsBlank(text[at]) &&
             (at + 1 >= text.size() ||
              Starts(Folded(text[at + 1]), at + 2 < text.size() ? Folded(text[at + 2]) : Fold))) {
             return at;
         }
+        breaks += text[at] == '\n' ? 1u : 0u;
     }
     return std::string_view::npos;
 }

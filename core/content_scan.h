@@ -22,8 +22,9 @@ std::size_t CountLineBreaks(std::string_view bytes);
 class NameScan {
   public:
     explicit NameScan(const std::vector<std::string>& names);
-    // The first such blank at or after `from`, or npos.
-    std::size_t Next(std::string_view text, std::size_t from) const;
+    // The first such blank at or after `from`, or npos; `breaks` is given the LF passed on the
+    // way there.
+    std::size_t Next(std::string_view text, std::size_t from, std::size_t& breaks) const;
 
   private:
     bool Starts(unsigned char first, unsigned char second) const {

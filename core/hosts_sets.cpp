@@ -323,10 +323,10 @@ class NameFilter {
         return false;
     }
     // Where the first line from `from` on in `run` (of whole lines) that may name one of the
-    // names starts, or npos.
-    std::size_t NextNaming(std::string_view run, std::size_t from) const {
+    // names starts, or npos; `lines` is given the lines passed on the way there.
+    std::size_t NextNaming(std::string_view run, std::size_t from, std::size_t& lines) const {
         while (from < run.size()) {
-            const std::size_t blank = scan_.Next(run, from);
+            const std::size_t blank = scan_.Next(run, from, lines);
             if (blank == std::string_view::npos) {
                 return blank;
             }
@@ -336,6 +336,7 @@ class NameFilter {
                 return start;
             }
             from = start + line.text.size() + line.ending.size();
+            ++lines;
         }
         return std::string_view::npos;
     }
@@ -585,14 +586,17 @@ class SetEditor {
                 const std::string_view run = line.text;
                 std::size_t done = 0;
                 std::size_t doneLines = 0;
-                for (std::size_t at = filter.NextNaming(run, 0); at != std::string_view::npos;
-                     at = filter.NextNaming(run, done)) {
+                for (;;) {
+                    std::size_t passed = 0;
+                    const std::size_t at = filter.NextNaming(run, done, passed);
+                    if (at == std::string_view::npos) {
+                        break;
+                    }
                     if (at > done) {
-                        const std::string_view before = run.substr(done, at - done);
-                        const std::size_t count = CountLineBreaks(before);
-                        out.push_back(
-                            Line::Run(before, line.origin + doneLines, line.offset + done, count));
-                        doneLines += count;
+                        out.push_back(Line::Run(run.substr(done, at - done),
+                                                line.origin + doneLines, line.offset + done,
+                                                passed));
+                        doneLines += passed;
                     }
                     Line named = LineAt(run, at, line.origin + doneLines);
                     named.offset += line.offset;

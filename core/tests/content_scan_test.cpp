@@ -30,18 +30,37 @@ TEST(ContentScanTest, CountsWhatAPlainCountCounts) {
     EXPECT_EQ(CountLineBreaks(std::string(100'000, '\n')), 100'000u);
 }
 
-// A name after each blank, at every place around the block size and at the very end.
+// Where the scan stops, and how many LF it passed on the way, which it must count exactly.
+struct Stop {
+    std::size_t at;
+    std::size_t breaks;
+    bool operator==(const Stop&) const = default;
+};
+Stop Scan(const NameScan& scan, std::string_view text, std::size_t from) {
+    std::size_t breaks = 0;
+    const std::size_t at = scan.Next(text, from, breaks);
+    return {at, breaks};
+}
+
+// A name after each blank, at every place around the block size and at the very end, with the
+// lines before it counted.
 TEST(ContentScanTest, FindsEveryBlankBeforeAName) {
     const NameScan scan({"www.test", "x"});
     for (const std::string_view blank : {" ", "\t", "\r", "\v", "\f"}) {
         for (const std::string_view name : {"WwW.test", "x", "X#"}) {
             for (std::size_t at = 0; at < 70; ++at) {
-                const std::string text = std::string(at, 'a') + std::string(blank) +
-                                         std::string(name) + "\n" + std::string(at % 30, 'a');
-                EXPECT_EQ(scan.Next(text, 0), at) << at;
-                EXPECT_EQ(scan.Next(text, at), at);
-                EXPECT_EQ(scan.Next(text, at + 1), None);
-                EXPECT_EQ(scan.Next(text.substr(0, at + blank.size() + name.size()), 0), at);
+                std::string before(at, 'a');
+                for (std::size_t i = 3; i < at; i += 7) {
+                    before[i] = '\n';
+                }
+                const std::size_t lines = (at + 3) / 7;
+                const std::string text = before + std::string(blank) + std::string(name) + "\n" +
+                                         std::string(at % 30, 'a');
+                EXPECT_EQ(Scan(scan, text, 0), (Stop{at, lines})) << at;
+                EXPECT_EQ(Scan(scan, text, at), (Stop{at, 0}));
+                EXPECT_EQ(Scan(scan, text, at + 1).at, None);
+                EXPECT_EQ(Scan(scan, text.substr(0, at + blank.size() + name.size()), 0),
+                          (Stop{at, lines}));
             }
         }
     }
@@ -54,9 +73,9 @@ TEST(ContentScanTest, PassesWhatNamesNone) {
         // A CR before its LF stands before no field; "xy" and "wv" are no name's start.
         lines += "10.0.0.1 xy.test\r\n10.0.0.2\twv.test\r\nwww.test xy\r\n";
     }
-    EXPECT_EQ(scan.Next(lines, 0), None);
-    EXPECT_EQ(NameScan(std::vector<std::string>{}).Next(lines, 0), None);
-    EXPECT_EQ(scan.Next(lines + " x", 0), lines.size());
+    EXPECT_EQ(Scan(scan, lines, 0), (Stop{None, 60}));
+    EXPECT_EQ(Scan(NameScan(std::vector<std::string>{}), lines, 0).at, None);
+    EXPECT_EQ(Scan(scan, lines + " x", 0), (Stop{lines.size(), 60}));
 }
 
 }  // namespace
