@@ -12,6 +12,7 @@
 #include "hosts_history.h"
 #include "hosts_lines.h"
 #include "temp_folder.h"
+#include "text_file_write.h"
 
 namespace torvane {
 namespace {
@@ -50,6 +51,8 @@ class SetSteps {
 };
 
 const std::string Local = "127.0.0.1\tlocalhost\n";
+// The line break of the lines that this program writes.
+const std::string Eol = TextFileLine(u"");
 
 TEST(HostsSetsTest, AddMakesASetThatIsOffAndOnTakesItsNamesFromOtherLines) {
     SetSteps steps(Local + "10.0.0.1 www.test api.test # web\n");
@@ -271,17 +274,15 @@ TEST(HostsSetsTest, LoadReplacesTheSetsLinesOrRefusesNamingTheLine) {
     const SetChange loaded =
         PlanSetLoad(steps.content(), "a", "# staging\n10.0.0.5 www.test api.test\n::1 cdn.test");
     EXPECT_EQ(loaded.code, OutcomeCode::SetLoaded);
-    EXPECT_EQ(loaded.content, Local +
-                                  "#[torvane-set a off]\n#[off]# staging\n"
-                                  "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
-                                  "#[torvane-set-end a]\n");
+    EXPECT_EQ(loaded.content, Local + "#[torvane-set a off]" + Eol + "#[off]# staging" + Eol +
+                                  "#[off]10.0.0.5 www.test api.test" + Eol + "#[off]::1 cdn.test" +
+                                  Eol + "#[torvane-set-end a]" + Eol);
     // Addresses as the add writes them, so that the resolver takes the lines.
     EXPECT_EQ(
         PlanSetLoad(steps.content(), "a", "010.000.000.005 www.test\n2001:0DB8::0001 ipv6.test\n")
             .content,
-        Local +
-            "#[torvane-set a off]\n#[off]10.0.0.5 www.test\n#[off]2001:db8::1 ipv6.test\n"
-            "#[torvane-set-end a]\n");
+        Local + "#[torvane-set a off]" + Eol + "#[off]10.0.0.5 www.test" + Eol +
+            "#[off]2001:db8::1 ipv6.test" + Eol + "#[torvane-set-end a]" + Eol);
     const SetChange refused =
         PlanSetLoad(steps.content(), "a", "10.0.0.5 www.test\n10.0.0.300 api.test\n");
     EXPECT_EQ(refused.code, OutcomeCode::RefusedLine);
