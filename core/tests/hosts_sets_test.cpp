@@ -57,20 +57,17 @@ const std::string Eol = TextFileLine(u"");
 TEST(HostsSetsTest, AddMakesASetThatIsOffAndOnTakesItsNamesFromOtherLines) {
     SetSteps steps(Local + "10.0.0.1 www.test api.test # web\n");
     steps.Add("staging", u"www.test", u"10.0.0.5");
-    EXPECT_EQ(steps.content(), Local +
-                                   "10.0.0.1 www.test api.test # web\n"
-                                   "#[torvane-set staging off]\n"
-                                   "#[off]10.0.0.5\twww.test\n"
-                                   "#[torvane-set-end staging]\n");
+    EXPECT_EQ(steps.content(), Local + "10.0.0.1 www.test api.test # web\n" +
+                                   "#[torvane-set staging off]" + Eol + "#[off]10.0.0.5\twww.test" +
+                                   Eol + "#[torvane-set-end staging]" + Eol);
     EXPECT_EQ(steps.last().code, OutcomeCode::SetAdded);
     const std::string off = steps.content();
     steps.Switch("staging", SetSwitch::On);
     EXPECT_EQ(steps.content(), Local +
                                    "#[torvane-taken staging]10.0.0.1 www.test api.test # web\n"
-                                   "10.0.0.1 api.test # web #[torvane-rest]\n"
-                                   "#[torvane-set staging on]\n"
-                                   "10.0.0.5\twww.test\n"
-                                   "#[torvane-set-end staging]\n");
+                                   "10.0.0.1 api.test # web #[torvane-rest]\n" +
+                                   "#[torvane-set staging on]" + Eol + "10.0.0.5\twww.test" + Eol +
+                                   "#[torvane-set-end staging]" + Eol);
     EXPECT_EQ(MappingList(steps.content()),
               "127.0.0.1\tlocalhost\n10.0.0.1\tapi.test\n10.0.0.5\twww.test\n");
     steps.Switch("staging", SetSwitch::Off);
