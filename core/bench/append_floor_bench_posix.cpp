@@ -111,12 +111,12 @@ void AddAtTheFloor(const std::string& path, const std::string& log) {
 // must have recorded its change as one record appended to the history (sample_hosts.h).
 void AddBesideTheFloor(benchmark::State& state, const std::string& folder) {
     const auto bytes = state.range(0);
-    // The history that long use leaves: the last HistoryKeepsChanges changes, as the log holds
-    // them after it was last written anew, at twice as many. The timed adds so meet a log of
-    // the usual length and write it anew as often as a user's adds do, one add in
-    // HistoryKeepsChanges, in that add's own time: a run of many adds carries that cost
-    // amortized as it falls. A run of fewer (the 100 MB one) may meet none; what one costs is
-    // of the order of a small add's record, nothing beside reading 100 MB.
+    // The history that long use leaves: the HistoryKeepsChanges changes that the log holds
+    // right after it was last written anew, which it is at twice as many. The timed adds so
+    // meet a log of the usual length, and the one add in HistoryKeepsChanges that writes it
+    // anew pays for that in its own time: a run of thousands of adds (at 1 KB) carries the cost
+    // amortized, as a user's adds do. A run of 100 MB adds, some hundred, may meet none; one
+    // costs less than a tenth of such an add, under a thousandth amortized.
     SampleHostsFileWithHistory(folder, "hosts", HistoryKeepsChanges);
     const std::string floorFile = SampleHostsFile(folder, "floor", bytes);
     const std::string floorLog = (std::filesystem::path(folder) / "floor-log").string();
