@@ -156,7 +156,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
                     if (!content.bytes) {
                         throw HistoryFormatError("its log is missing");
                     }
-                    parsed_ = ParseHistoryLog(*content.bytes);
+                    parsed_ = ParseHistoryLog(*content.bytes, LogDetail::Summary);
                     log_ = std::move(*content.bytes);
                     if (parsed_.headerEnd == 0) {
                         throw HistoryFormatError("its log is cut before its first change");
@@ -173,7 +173,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
             folder_ = HistoryFolder::Create(hostsPath_);
             log_ = EncodeHeader(0);
             folder_->Append(LogName, log_);
-            parsed_ = ParseHistoryLog(log_);
+            parsed_ = ParseHistoryLog(log_, LogDetail::Summary);
         }
         // A frame cut short by a crash, and a change recorded but never written, go first.
         std::size_t keep = parsed_.whole;
@@ -259,7 +259,7 @@ void ChangeRecorder::DropWhatTheHistoryNoLongerKeeps(std::uint64_t newSize) {
         log_ =
             EncodeHeader(parsed_.records[first - 1].number) + log_.substr(parsed_.ends[first - 1]);
         folder_->Replace(LogName, log_);
-        parsed_ = ParseHistoryLog(log_);
+        parsed_ = ParseHistoryLog(log_, LogDetail::Summary);
     }
 }
 
