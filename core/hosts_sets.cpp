@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "code_page.h"
+#include "content_scan.h"
 #include "hosts_lines.h"
 #include "ip_address.h"
 #include "line_break.h"
@@ -21,6 +22,7 @@ constexpr std::string_view OffPrefix = "#[off]";
 constexpr std::string_view BeginPrefix = "#[torvane-set ";
 constexpr std::string_view EndPrefix = "#[torvane-set-end ";
 constexpr std::string_view MarkerStem = "#[torvane-set";
+constexpr std::string_view MarkPrefix = "#[torvane-";
 constexpr std::string_view TakenPrefix = "#[torvane-taken ";
 constexpr std::string_view DisabledTag = "#[torvane-disabled]";
 constexpr std::string_view RestTag = " #[torvane-rest]";
@@ -29,60 +31,118 @@ constexpr std::size_t MaxSetName = 64;
 constexpr std::size_t NoOrigin = static_cast<std::size_t>(-1);
 
 // A line of the content, its ending apart, so that every change keeps CR LF, LF or none; with
-// the index of the content's line that it is, unchanged, so that the places that a verb
-// changed are known without comparing the texts again.
+// the index of the content's line that it is, unchanged, and where that line starts, so that
+// the places that a verb changed are known without comparing the texts again. Or a run of the
+// content's lines that no verb looks at, held as their bytes, endings and all: a large file is
+// mostly such runs, which are never split into lines nor copied.
 struct Line {
     std::string_view text;    // into the content, or into `made`
-    std::string_view ending;  // into the content, or Break()
+    std::string_view ending;  // into the content, or Break(); nothing for a run
     std::size_t origin = NoOrigin;
-    std::shared_ptr<const std::string> made{};
-    bool givenBack =
-        false;  // a line that a give-back just put back  // the text of a line that a verb wrote
+    std::size_t offset = 0;                     // of the content's line: where it starts
+    std::size_t run = 0;                        // of a run: how many lines it holds
+    std::shared_ptr<const std::string> made{};  // the text of a line that a verb wrote
+    bool givenBack = false;                     // a line that a give-back just put back
 
     static Line Made(std::string text, std::string_view ending) {
-        Line line{{}, ending, NoOrigin, std::make_shared<const std::string>(std::move(text))};
+        Line line{{}, ending, NoOrigin, 0, 0, std::make_shared<const std::string>(std::move(text))};
         line.text = *line.made;
         return line;
     }
+    static Line Run(std::string_view bytes, std::size_t origin, std::size_t offset,
+                    std::size_t lines) {
+        return {bytes, {}, origin, offset, lines};
+    }
     void Set(std::string newText) { *this = Made(std::move(newText), ending); }
+    bool IsRun() const { return run > 0; }
+    std::size_t Count() const { return IsRun() ? run : 1; }
 };
 using Lines = std::vector<Line>;
 
+// The content's line that starts at `start`, the `origin`-th.
+Line LineAt(std::string_view content, std::size_t start, std::size_t origin) {
+    const std::size_t lf = content.find('\n', start);
+    if (lf == std::string_view::npos) {
+        return {content.substr(start), {}, origin, start};
+    }
+    const std::size_t textEnd = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
+    return {content.substr(start, textEnd - start), content.substr(textEnd, lf + 1 - textEnd),
+            origin, start};
+}
+
+// Every line of the content, for those who read them all.
 Lines Split(std::string_view content) {
     Lines lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        const std::size_t lf = content.find('\n', start);
-        if (lf == std::string_view::npos) {
-            lines.push_back({content.substr(start), {}, lines.size()});
-            break;
+    for (std::size_t start = 0; start < content.size();) {
+        lines.push_back(LineAt(content, start, lines.size()));
+        start += lines.back().text.size() + lines.back().ending.size();
+    }
+    return lines;
+}
+
+// The content as the lines that a verb may look at, with runs of the lines between: every line
+// that holds a mark of Torvane's own ("#[torvane-", which each marker, kept line and rest line
+// holds), every line after a set's start up to the next marker, and the last line, which gains
+// a break where a set is appended. A verb finds any other line that it needs in the runs.
+Lines Sparse(std::string_view content) {
+    Lines lines;
+    std::size_t done = 0;  // the bytes and the lines passed
+    std::size_t doneLines = 0;
+    const auto runTo = [&](std::size_t start) {
+        if (start > done) {
+            const std::string_view bytes = content.substr(done, start - done);
+            const std::size_t count = CountLineBreaks(bytes);
+            lines.push_back(Line::Run(bytes, doneLines, done, count));
+            done = start;
+            doneLines += count;
         }
-        const std::size_t textEnd = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.push_back({content.substr(start, textEnd - start),
-                         content.substr(textEnd, lf + 1 - textEnd), lines.size()});
-        start = lf + 1;
+    };
+    const auto take = [&]() -> const Line& {
+        lines.push_back(LineAt(content, done, doneLines));
+        done += lines.back().text.size() + lines.back().ending.size();
+        ++doneLines;
+        return lines.back();
+    };
+    for (std::size_t mark = content.find(MarkPrefix); mark != std::string_view::npos;
+         mark = content.find(MarkPrefix, std::max(mark + 1, done))) {
+        const std::size_t start = content.rfind('\n', mark) + 1;  // npos + 1 is 0
+        if (start < done) {
+            continue;  // a second mark on a line taken already
+        }
+        runTo(start);
+        if (take().text.starts_with(BeginPrefix)) {
+            while (done < content.size() &&
+                   LineAt(content, done, 0).text.find(MarkerStem) == std::string_view::npos) {
+                take();
+            }
+        }
+    }
+    if (done < content.size()) {
+        const std::size_t last =
+            content.size() < 2 ? 0 : content.rfind('\n', content.size() - 2) + 1;
+        runTo(std::max(last, done));
+        while (done < content.size()) {
+            take();
+        }
     }
     return lines;
 }
 
 // The places where the lines differ from the content's own, from the lines that kept their
 // origin: between two of them, the content's lines gave way to the new ones.
-std::vector<TextHunk> HunksOf(const Lines& lines, const Lines& original) {
+std::vector<TextHunk> HunksOf(const Lines& lines, std::string_view original,
+                              std::size_t originalLines) {
     std::vector<TextHunk> hunks;
-    std::size_t next = 0;  // the content's first line not yet passed
-    std::size_t offset = 0;
+    std::size_t next = 0;    // the content's first line not yet passed
+    std::size_t offset = 0;  // where it starts
     std::string added;
-    const auto flush = [&](std::size_t upTo) {
+    const auto flush = [&](std::size_t upTo, std::size_t upToOffset) {
         if (upTo == next && added.empty()) {
             return;
         }
-        TextHunk hunk{next + 1, offset, {}, std::move(added)};
-        for (; next < upTo; ++next) {
-            hunk.removed += original[next].text;
-            hunk.removed += original[next].ending;
-        }
-        offset += hunk.removed.size();
-        hunks.push_back(std::move(hunk));
+        hunks.push_back({next + 1, offset,
+                         std::string(original.substr(offset, upToOffset - offset)),
+                         std::move(added)});
         added.clear();
     };
     for (const Line& line : lines) {
@@ -91,11 +151,11 @@ std::vector<TextHunk> HunksOf(const Lines& lines, const Lines& original) {
             added += line.ending;
             continue;
         }
-        flush(line.origin);
-        offset += original[line.origin].text.size() + original[line.origin].ending.size();
-        next = line.origin + 1;
+        flush(line.origin, line.offset);
+        next = line.origin + line.Count();
+        offset = line.offset + line.text.size() + line.ending.size();
     }
-    flush(original.size());
+    flush(originalLines, original.size());
     return hunks;
 }
 
@@ -111,6 +171,22 @@ std::string Join(const Lines& lines) {
         content += line.ending;
     }
     return content;
+}
+
+// Whether the lines read as the content, byte for byte; a piece that stands where it stood in
+// the content is the same without being compared.
+bool ReadAs(const Lines& lines, std::string_view content) {
+    std::size_t at = 0;
+    for (const Line& line : lines) {
+        for (const std::string_view piece : {line.text, line.ending}) {
+            if (piece.size() > content.size() - at || (piece.data() != content.data() + at &&
+                                                       piece != content.substr(at, piece.size()))) {
+                return false;
+            }
+            at += piece.size();
+        }
+    }
+    return at == content.size();
 }
 
 std::string_view Break() {
@@ -209,7 +285,7 @@ std::string RestLine(const std::string& text) {
 // is never wrong when it says no. Comments and lines that Torvane keeps are skipped at once.
 class NameFilter {
   public:
-    explicit NameFilter(const std::vector<std::string>& names) {
+    explicit NameFilter(const std::vector<std::string>& names) : scan_(names) {
         for (const std::string& name : names) {
             std::string lower = name;
             for (char& c : lower) {
@@ -246,8 +322,26 @@ class NameFilter {
         }
         return false;
     }
+    // Where the first line from `from` on in `run` (of whole lines) that may name one of the
+    // names starts, or npos.
+    std::size_t NextNaming(std::string_view run, std::size_t from) const {
+        while (from < run.size()) {
+            const std::size_t blank = scan_.Next(run, from);
+            if (blank == std::string_view::npos) {
+                return blank;
+            }
+            const std::size_t start = run.rfind('\n', blank) + 1;  // npos + 1 is 0
+            const Line line = LineAt(run, start, 0);
+            if (MayName(line.text)) {
+                return start;
+            }
+            from = start + line.text.size() + line.ending.size();
+        }
+        return std::string_view::npos;
+    }
 
   private:
+    NameScan scan_;
     std::unordered_set<std::string> names_;
     std::array<bool, 256> lengths_{};
 };
@@ -282,25 +376,36 @@ std::u16string BrokenText(Broken what) {
     return Tr("a set's marker stands inside a line");
 }
 
+// A set's place in the lines too: the indexes of its markers among them.
+struct PlacedSet : SetBlock {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
 struct Layout {
-    std::vector<SetBlock> sets;
+    std::vector<PlacedSet> sets;
     std::optional<std::size_t> brokenLine;
     Broken broken = Broken::InsideALine;
 };
 
-// The sets of the lines, their lines counted from 0 here.
+// The sets of the lines.
 Layout LayoutOf(const Lines& lines) {
     Layout layout;
-    std::optional<SetBlock> open;
+    std::optional<PlacedSet> open;
     std::size_t offset = 0;
-    const auto fail = [&](std::size_t index, Broken what) {
-        layout.brokenLine = index + 1;
+    std::size_t number = 0;  // of the line, from 1
+    const auto fail = [&](std::size_t line, Broken what) {
+        layout.brokenLine = line;
         layout.broken = what;
     };
     for (std::size_t i = 0; i < lines.size() && !layout.brokenLine; ++i) {
         const std::string_view text = lines[i].text;
         const std::size_t start = offset;
         offset += text.size() + lines[i].ending.size();
+        number += lines[i].Count();
+        if (lines[i].IsRun()) {
+            continue;  // holds no mark
+        }
         const std::size_t stem = text.find(MarkerStem);
         if (stem == std::string::npos) {
             continue;
@@ -316,7 +421,7 @@ Layout LayoutOf(const Lines& lines) {
                 space == std::string_view::npos ? "" : rest.substr(space + 1);
             name = space == std::string_view::npos ? "" : std::string(rest.substr(0, space));
             if (!IsSetName(name) || (state != "on" && state != "off")) {
-                fail(i, Broken::InsideALine);
+                fail(number, Broken::InsideALine);
                 break;
             }
             on = state == "on";
@@ -324,37 +429,38 @@ Layout LayoutOf(const Lines& lines) {
         } else if (stem == 0 && text.starts_with(EndPrefix) && text.ends_with("]")) {
             name = text.substr(EndPrefix.size(), text.size() - EndPrefix.size() - 1);
             if (!IsSetName(name)) {
-                fail(i, Broken::InsideALine);
+                fail(number, Broken::InsideALine);
                 break;
             }
         } else {
-            fail(i, Broken::InsideALine);
+            fail(number, Broken::InsideALine);
             break;
         }
         if (begin) {
             if (open) {
-                fail(i, Broken::Nested);
+                fail(number, Broken::Nested);
             } else if (std::any_of(layout.sets.begin(), layout.sets.end(),
                                    [&](const SetBlock& set) { return set.name == name; })) {
-                fail(i, Broken::StartedTwice);
+                fail(number, Broken::StartedTwice);
             } else {
-                open = SetBlock{name, on, i + 1, 0, start, 0, 0};
+                open = PlacedSet{{name, on, number, 0, start, 0, 0}, i, 0};
             }
         } else if (!open || open->name != name) {
-            fail(i, Broken::EndWithoutStart);
+            fail(number, Broken::EndWithoutStart);
         } else {
-            open->endLine = i + 1;
+            open->endLine = number;
             open->end = offset;
+            open->last = i;
             layout.sets.push_back(std::move(*open));
             open.reset();
         }
     }
     if (open && !layout.brokenLine) {
-        fail(open->beginLine - 1, Broken::StartWithoutEnd);
+        fail(open->beginLine, Broken::StartWithoutEnd);
     }
     // What each set maps, as it is when on.
-    for (SetBlock& set : layout.sets) {
-        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+    for (PlacedSet& set : layout.sets) {
+        for (std::size_t i = set.first + 1; i < set.last; ++i) {
             std::string prefix;
             const std::string_view text = AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             if (const std::optional<LineMapping> mapping = MappingOf(text)) {
@@ -368,15 +474,28 @@ Layout LayoutOf(const Lines& lines) {
 // The content as lines, with the edits of one set verb.
 class SetEditor {
   public:
-    explicit SetEditor(std::string_view content)
-        : lines_(Split(content)), original_(content), originalLines_(lines_.size()) {}
+    explicit SetEditor(std::string_view content) : lines_(Sparse(content)), original_(content) {
+        for (const Line& line : lines_) {
+            originalLines_ += line.Count();
+        }
+    }
 
-    std::vector<TextHunk> Hunks() const { return HunksOf(lines_, Split(original_)); }
+    std::vector<TextHunk> Hunks() const { return HunksOf(lines_, original_, originalLines_); }
 
-    Lines& lines() { return lines_; }
-    Layout layout() const { return LayoutOf(lines_); }
-    std::optional<SetBlock> Find(std::string_view name) const {
-        for (const SetBlock& set : layout().sets) {
+    // The lines to change: the layout is read anew after.
+    Lines& lines() {
+        layout_.reset();
+        return lines_;
+    }
+    // Read once for each state of the lines.
+    const Layout& layout() const {
+        if (!layout_) {
+            layout_ = LayoutOf(lines_);
+        }
+        return *layout_;
+    }
+    std::optional<PlacedSet> Find(std::string_view name) const {
+        for (const PlacedSet& set : layout().sets) {
             if (set.name == name) {
                 return set;
             }
@@ -386,24 +505,25 @@ class SetEditor {
     std::string Content() const { return Join(lines_); }
     // Every line the content's own, in its place: nothing was changed.
     bool Changed() const {
-        if (lines_.size() != originalLines_) {
+        std::size_t next = 0;
+        bool inPlace = true;
+        for (const Line& line : lines_) {
+            inPlace = inPlace && line.origin == next;
+            next += line.Count();
+        }
+        if (next != originalLines_) {
             return true;
         }
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].origin != i) {
-                return Content() != original_;  // a line written anew may read as before
-            }
-        }
-        return false;
+        return !inPlace && !ReadAs(lines_, original_);  // a line written anew may read as before
     }
     std::u16string& note() { return note_; }
     // A line that could not be given back: where, once a release met it.
     std::optional<std::size_t> conflict;
 
     // What the set maps while it is on: each mapping line between its markers.
-    std::vector<LineMapping> MappingsOf(const SetBlock& set) const {
+    std::vector<LineMapping> MappingsOf(const PlacedSet& set) const {
         std::vector<LineMapping> mappings;
-        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+        for (std::size_t i = set.first + 1; i < set.last; ++i) {
             std::string prefix;
             if (const std::optional<LineMapping> mapping =
                     MappingOf(WithoutOff(lines_[i].text, prefix))) {
@@ -415,7 +535,9 @@ class SetEditor {
 
     // Takes off every active line outside the set (lines_ indexes [from, to) are the set's) the
     // names that `take` picks, keeping each such line whole behind the tag, with the names left
-    // on an active line after it.
+    // on an active line after it; with `onlyGivenBack`, only off the lines that a give-back
+    // just put back. The runs are searched for the lines that may name a candidate, and split
+    // around each.
     template <typename Take>
     std::size_t TakeNames(const std::string& tag, std::size_t from, std::size_t to,
                           const std::vector<std::string>& candidates, Take take,
@@ -424,11 +546,8 @@ class SetEditor {
         Lines out;
         out.reserve(lines_.size());
         const NameFilter filter(candidates);
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            Line& line = lines_[i];
-            // Most lines name none of the names: they are passed without being parsed.
-            const bool looked = (i < from || i >= to) && (!onlyGivenBack || line.givenBack) &&
-                                filter.MayName(line.text);
+        const auto takeFrom = [&](Line& line, std::size_t index) {
+            const bool looked = (!onlyGivenBack || line.givenBack) && filter.MayName(line.text);
             const std::optional<LineMapping> mapping = looked ? MappingOf(line.text) : std::nullopt;
             std::vector<std::string> names;
             if (mapping) {
@@ -440,7 +559,7 @@ class SetEditor {
             }
             if (names.empty()) {
                 out.push_back(std::move(line));
-                continue;
+                return;
             }
             ++taken;
             // The names left stand on the next line, which the kept one's ending goes to: a
@@ -451,49 +570,84 @@ class SetEditor {
             if (left) {
                 out.push_back(Line::Made(RestLine(*left), line.ending));
             }
-            TakenFrom(i, names);
+            TakenFrom(index, names);
+        };
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            Line& line = lines_[i];
+            if ((i >= from && i < to) || (line.IsRun() && onlyGivenBack)) {
+                out.push_back(std::move(line));
+            } else if (!line.IsRun()) {
+                takeFrom(line, i);
+            } else {
+                // Most lines name none of the names: they stay in the run, never parsed.
+                const std::string_view run = line.text;
+                std::size_t done = 0;
+                std::size_t doneLines = 0;
+                for (std::size_t at = filter.NextNaming(run, 0); at != std::string_view::npos;
+                     at = filter.NextNaming(run, done)) {
+                    if (at > done) {
+                        const std::string_view before = run.substr(done, at - done);
+                        const std::size_t count = CountLineBreaks(before);
+                        out.push_back(
+                            Line::Run(before, line.origin + doneLines, line.offset + done, count));
+                        doneLines += count;
+                    }
+                    Line named = LineAt(run, at, line.origin + doneLines);
+                    named.offset += line.offset;
+                    done = at + named.text.size() + named.ending.size();
+                    ++doneLines;
+                    takeFrom(named, i);
+                }
+                if (done < run.size()) {
+                    out.push_back(Line::Run(run.substr(done), line.origin + doneLines,
+                                            line.offset + done, line.run - doneLines));
+                }
+            }
         }
         lines_ = std::move(out);
+        layout_.reset();
         return taken;
     }
 
-    // Gives back every line kept behind the tag whose line as it was `pick` accepts, where the
-    // names left beside it are as the taking left them; otherwise `conflict` names the line.
+    // Gives back every line kept behind the tag (among lines_ indexes [from, to)) whose line as
+    // it was `pick` accepts, where the names left beside it are as the taking left them;
+    // otherwise `conflict` names the line.
     template <typename Pick>
     std::size_t GiveBack(const std::string& tag, Pick pick, std::size_t from = 0,
                          std::size_t to = NoOrigin) {
         std::size_t given = 0;
         Lines out;
         out.reserve(lines_.size());
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::size_t number = 0;  // of the line before lines_[i], from 1
+        for (std::size_t i = 0; i < lines_.size(); number += lines_[i].Count(), ++i) {
             std::string prefix;
-            const std::string_view body = WithoutOff(lines_[i].text, prefix);
+            const std::string_view body =
+                lines_[i].IsRun() ? std::string_view() : WithoutOff(lines_[i].text, prefix);
             if (i < from || i >= to || !body.starts_with(tag) || !pick(body.substr(tag.size()))) {
                 out.push_back(std::move(lines_[i]));
                 continue;
             }
             const std::string kept(body.substr(tag.size()));
-            const std::optional<LineMapping> keptMapping = MappingOf(kept);
             const std::string_view ending = lines_[i].ending;
             ++given;
             // The line after it: the names left, the names left kept for another set in turn,
             // or neither when every name was taken.
             std::string nextPrefix;
-            const std::string_view next =
-                i + 1 < lines_.size() ? WithoutOff(lines_[i + 1].text, nextPrefix) : "";
+            const std::string_view next = TextAfter(i, 1, nextPrefix);
             if (i + 1 < lines_.size() && nextPrefix == prefix && next.ends_with(RestTag) &&
                 !next.starts_with("#")) {
                 if (!IsLeftOf(kept, next)) {
-                    conflict = i + 2;
+                    conflict = number + 2;
                     return 0;
                 }
                 out.push_back(Line::Made(prefix + kept, lines_[i + 1].ending));
                 out.back().givenBack = true;
+                number += lines_[i].Count();
                 ++i;
                 continue;
             }
             const std::size_t close = next.find(']');
-            if (i + 1 < lines_.size() && nextPrefix == prefix && next.starts_with("#[torvane-") &&
+            if (i + 1 < lines_.size() && nextPrefix == prefix && next.starts_with(MarkPrefix) &&
                 !next.starts_with(MarkerStem) && close != std::string_view::npos &&
                 IsLeftOf(kept, next.substr(close + 1))) {
                 // The names left were taken in turn: that taking now keeps this whole line.
@@ -501,8 +655,7 @@ class SetEditor {
                 const std::string left(next.substr(close + 1));
                 std::vector<std::string> names;
                 std::string restPrefix;
-                const std::string_view rest =
-                    i + 2 < lines_.size() ? WithoutOff(lines_[i + 2].text, restPrefix) : "";
+                const std::string_view rest = TextAfter(i, 2, restPrefix);
                 const bool hasRest = i + 2 < lines_.size() && restPrefix == prefix &&
                                      rest.ends_with(RestTag) && !rest.starts_with("#");
                 const std::optional<LineMapping> leftMapping = MappingOf(left);
@@ -521,26 +674,28 @@ class SetEditor {
                 if (stays) {
                     out.push_back(Line::Made(prefix + RestLine(*stays), lastEnding));
                 }
-                i += hasRest ? 2 : 1;
+                for (const std::size_t last = i + (hasRest ? 2 : 1); i < last; ++i) {
+                    number += lines_[i].Count();
+                }
                 continue;
             }
-            (void)keptMapping;
             out.push_back(Line::Made(prefix + kept, ending));
             out.back().givenBack = true;
         }
         lines_ = std::move(out);
+        layout_.reset();
         return given;
     }
 
     // The names that one set holds, taken from wherever they answer elsewhere.
-    std::size_t TakeForSet(const SetBlock& set, bool onlyGivenBack = false) {
+    std::size_t TakeForSet(const PlacedSet& set, bool onlyGivenBack = false) {
         const std::vector<LineMapping> held = MappingsOf(set);
         std::vector<std::string> names;
         for (const LineMapping& mapping : held) {
             names.insert(names.end(), mapping.names.begin(), mapping.names.end());
         }
         return TakeNames(
-            TakenTag(set.name), set.beginLine - 1, set.endLine, names,
+            TakenTag(set.name), set.first, set.last + 1, names,
             [&](const std::string& name, const ResolverAnswers& answers) {
                 return std::any_of(held.begin(), held.end(), [&](const LineMapping& m) {
                     return Names(m.names, name) && AnswersElsewhere(answers, m.answers);
@@ -562,10 +717,14 @@ class SetEditor {
     // The lines that came back give up again what still must not answer from them: the names
     // of the other sets that are on, and the names that are off (but `enabled`).
     void TakeAgainFromGivenBack(std::string_view set, std::string_view enabled) {
-        for (const SetBlock& other : layout().sets) {
+        std::vector<std::string> others;
+        for (const PlacedSet& other : layout().sets) {
             if (other.on && other.name != set) {
-                TakeForSet(*Find(other.name), true);
+                others.push_back(other.name);
             }
+        }
+        for (const std::string& other : others) {
+            TakeForSet(*Find(other), true);
         }
         std::vector<std::string> off;
         for (std::string& name : DisabledNames()) {
@@ -590,7 +749,8 @@ class SetEditor {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             std::string prefix;
-            const std::string_view body = WithoutOff(lines_[i].text, prefix);
+            const std::string_view body =
+                lines_[i].IsRun() ? std::string_view() : WithoutOff(lines_[i].text, prefix);
             if (!body.starts_with(DisabledTag)) {
                 continue;
             }
@@ -598,7 +758,7 @@ class SetEditor {
             std::optional<LineMapping> left;
             if (i + 1 < lines_.size()) {
                 std::string nextPrefix;
-                const std::string_view next = WithoutOff(lines_[i + 1].text, nextPrefix);
+                const std::string_view next = TextAfter(i, 1, nextPrefix);
                 if (next.ends_with(RestTag) && !next.starts_with("#")) {
                     left = MappingOf(next);
                 }
@@ -614,9 +774,9 @@ class SetEditor {
 
     // A set switched on takes back its own lines that other sets took while it was off: it
     // answers for its names now.
-    void ReclaimOwnLines(const SetBlock& set) {
+    void ReclaimOwnLines(const PlacedSet& set) {
         std::vector<std::string> tags;
-        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+        for (std::size_t i = set.first + 1; i < set.last; ++i) {
             const std::string_view text = lines_[i].text;
             const std::size_t close = text.find(']');
             if (text.starts_with(TakenPrefix) && close != std::string_view::npos) {
@@ -627,9 +787,9 @@ class SetEditor {
             }
         }
         for (const std::string& tag : tags) {
-            const SetBlock block = *Find(set.name);
+            const PlacedSet block = *Find(set.name);
             GiveBack(
-                tag, [](std::string_view) { return true; }, block.beginLine, block.endLine - 1);
+                tag, [](std::string_view) { return true; }, block.first + 1, block.last);
         }
         for (Line& line : lines_) {
             line.givenBack = false;
@@ -637,9 +797,9 @@ class SetEditor {
     }
 
     // Each line between the set's markers, with its state's prefix.
-    void Switch(const SetBlock& set, bool on) {
-        lines_[set.beginLine - 1].Set(BeginMarker(set.name, on));
-        for (std::size_t i = set.beginLine; i + 1 < set.endLine; ++i) {
+    void Switch(const PlacedSet& set, bool on) {
+        lines_[set.first].Set(BeginMarker(set.name, on));
+        for (std::size_t i = set.first + 1; i < set.last; ++i) {
             const std::string_view text = lines_[i].text;
             if (on && text.starts_with(OffPrefix)) {
                 lines_[i].Set(std::string(text.substr(OffPrefix.size())));
@@ -647,12 +807,13 @@ class SetEditor {
                 lines_[i].Set(std::string(OffPrefix) + std::string(text));
             }
         }
+        layout_.reset();
     }
 
     // Says which other set's lines gave a name up.
     void TakenFrom(std::size_t index, const std::vector<std::string>& names) {
-        for (const SetBlock& other : layoutBefore_) {
-            if (index + 1 > other.beginLine && index + 1 < other.endLine) {
+        for (const PlacedSet& other : layoutBefore_) {
+            if (index > other.first && index < other.last) {
                 for (const std::string& name : names) {
                     takenFromSets_.push_back({name, other.name});
                 }
@@ -690,11 +851,22 @@ class SetEditor {
         return expected && RestLine(*expected) == left;
     }
 
+    // The text of the line `next` after lines_[i], its state's prefix apart; nothing after the
+    // last. A run's first line holds no mark, which is all that is asked of such a line.
+    std::string_view TextAfter(std::size_t i, std::size_t next, std::string& prefix) const {
+        prefix.clear();
+        if (i + next >= lines_.size() || lines_[i + next].IsRun()) {
+            return {};
+        }
+        return WithoutOff(lines_[i + next].text, prefix);
+    }
+
     Lines lines_;
     std::string_view original_;
-    std::size_t originalLines_;
+    std::size_t originalLines_ = 0;
+    mutable std::optional<Layout> layout_;
     std::u16string note_;
-    std::vector<SetBlock> layoutBefore_;
+    std::vector<PlacedSet> layoutBefore_;
     std::vector<std::pair<std::string, std::string>> takenFromSets_;
 };
 
@@ -710,7 +882,7 @@ std::optional<SetChange> RefusedSet(const SetEditor& editor, std::string_view se
                                  "\"_\" and \".\" only, at most 64 of them."),
                               {InQuotes(FromUtf8(set))}));
     }
-    const Layout layout = editor.layout();
+    const Layout& layout = editor.layout();
     if (layout.brokenLine) {
         return Refused(OutcomeCode::BrokenSets,
                        Filled(Tr("The sets of the hosts file are broken at line %1$s: %2$s. "
@@ -734,18 +906,17 @@ SetChange Conflict(const SetEditor& editor, std::string_view set) {
 }
 
 SetChange Done(SetEditor& editor, OutcomeCode code, std::u16string message) {
-    SetChange change{code, editor.Changed(), editor.Content(), std::move(message), editor.note()};
+    SetChange change{code, editor.Changed(), {}, std::move(message), editor.note()};
     if (change.changed) {
+        change.content = editor.Content();
         change.hunks = editor.Hunks();
-    } else {
-        change.content.clear();
     }
     return change;
 }
 
 // Switches the set on or off where it stands; false when a line could not be given back.
 bool SwitchSet(SetEditor& editor, std::string_view name, bool on) {
-    std::optional<SetBlock> set = editor.Find(name);
+    const std::optional<PlacedSet> set = editor.Find(name);
     if (set->on == on) {
         return true;
     }
@@ -781,21 +952,19 @@ bool EditSet(SetEditor& editor, std::string_view name, Edit edit) {
     } else {
         editor.Switch(*editor.Find(name), true);
     }
-    const SetBlock set = *editor.Find(name);
-    Lines inner(editor.lines().begin() + static_cast<std::ptrdiff_t>(set.beginLine),
-                editor.lines().begin() + static_cast<std::ptrdiff_t>(set.endLine - 1));
-    edit(inner);
+    const PlacedSet set = *editor.Find(name);
     Lines& lines = editor.lines();
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(set.beginLine),
-                lines.begin() + static_cast<std::ptrdiff_t>(set.endLine - 1));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(set.beginLine), inner.begin(),
-                 inner.end());
+    const auto first = lines.begin() + static_cast<std::ptrdiff_t>(set.first + 1);
+    const auto last = lines.begin() + static_cast<std::ptrdiff_t>(set.last);
+    Lines inner(first, last);
+    edit(inner);
+    lines.insert(lines.erase(first, last), inner.begin(), inner.end());
     if (on) {
         editor.Remember();
         editor.TakeForSet(*editor.Find(name));
         editor.NoteTakenFrom(name);
     } else {
-        lines[set.beginLine - 1].Set(BeginMarker(name, true));
+        lines[set.first].Set(BeginMarker(name, true));
         editor.Switch(*editor.Find(name), false);
     }
     return true;
@@ -989,9 +1158,15 @@ SetChange PlanSetSwitch(std::string_view content, std::string_view set, SetSwitc
         return NoSuchSet(set);
     }
     if (to == SetSwitch::Use) {
+        std::vector<std::string> others;
         for (const SetBlock& other : editor.layout().sets) {
-            if (other.name != set && other.on && !SwitchSet(editor, other.name, false)) {
-                return Conflict(editor, other.name);
+            if (other.name != set && other.on) {
+                others.push_back(other.name);
+            }
+        }
+        for (const std::string& other : others) {
+            if (!SwitchSet(editor, other, false)) {
+                return Conflict(editor, other);
             }
         }
     }
@@ -1023,10 +1198,10 @@ SetChange PlanSetDelete(std::string_view content, std::string_view set) {
     if (!SwitchSet(editor, set, false)) {
         return Conflict(editor, set);
     }
-    const SetBlock block = *editor.Find(set);
+    const PlacedSet block = *editor.Find(set);
     Lines& lines = editor.lines();
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block.beginLine - 1),
-                lines.begin() + static_cast<std::ptrdiff_t>(block.endLine));
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block.first),
+                lines.begin() + static_cast<std::ptrdiff_t>(block.last + 1));
     return Done(editor, OutcomeCode::SetDeleted,
                 Filled(Tr("The set %1$s and its lines are gone."), {Shown(set)}));
 }
@@ -1080,13 +1255,14 @@ SetChange PlanEnable(std::string_view content, std::u16string_view domain) {
 std::optional<std::string> TakeNameFromKeptLines(
     std::string_view content, std::string_view name,
     const std::function<bool(const ResolverAnswers&)>& from) {
-    Lines lines = Split(content);
+    Lines lines = Sparse(content);  // a kept line holds a mark, never in a run
     bool changed = false;
     Lines out;
     out.reserve(lines.size());
     for (Line& line : lines) {
         std::string prefix;
-        const std::string_view body = WithoutOff(line.text, prefix);
+        const std::string_view body =
+            line.IsRun() ? std::string_view() : WithoutOff(line.text, prefix);
         const std::size_t close = body.find(']');
         const bool kept = (body.starts_with(TakenPrefix) || body.starts_with(DisabledTag)) &&
                           close != std::string_view::npos;
@@ -1186,13 +1362,13 @@ std::vector<ListedMapping> MappingsWithSets(std::string_view content) {
 }
 
 std::optional<std::string> SetLines(std::string_view content, std::string_view set) {
-    const Lines lines = Split(content);
-    for (const SetBlock& block : LayoutOf(lines).sets) {
+    const Lines lines = Sparse(content);
+    for (const PlacedSet& block : LayoutOf(lines).sets) {
         if (block.name != set) {
             continue;
         }
         std::string text;
-        for (std::size_t i = block.beginLine; i + 1 < block.endLine; ++i) {
+        for (std::size_t i = block.first + 1; i < block.last; ++i) {
             std::string prefix;
             text += AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             text += lines[i].ending;
@@ -1213,8 +1389,8 @@ bool IsSetName(std::string_view name) {
 }
 
 SetLayout ReadSets(std::string_view content) {
-    const Layout layout = LayoutOf(Split(content));
-    SetLayout sets{layout.sets, layout.brokenLine, {}};
+    const Layout layout = LayoutOf(Sparse(content));
+    SetLayout sets{{layout.sets.begin(), layout.sets.end()}, layout.brokenLine, {}};
     if (layout.brokenLine) {
         sets.brokenWhat = ToUtf8(BrokenText(layout.broken));
     }

@@ -9,6 +9,7 @@
 #include "history_bench.h"
 #include "hosts_file_bench.h"
 #include "pattern_bench.h"
+#include "set_switch_bench.h"
 
 int main(int argc, char** argv) {
     using namespace torvane::bench;
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         RegisterAppendFloorBenchmarks(reporter);
         RegisterAddMemoryBenchmarks(reporter);
         RegisterHistoryBenchmarks(reporter);
+        RegisterSetSwitchBenchmarks(reporter);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintGoals(std::cout);
     } catch (const std::exception& e) {

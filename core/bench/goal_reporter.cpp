@@ -36,6 +36,12 @@ void GoalReporter::AddLimitGoal(std::string title, std::string run, std::string 
         {std::move(title), std::move(run), std::move(counter), limit, std::move(unit)});
 }
 
+void GoalReporter::AddCounterRatioGoal(std::string title, std::string largeRun,
+                                       std::string smallRun, std::string counter, double maxRatio) {
+    counterRatioGoals_.push_back(
+        {std::move(title), std::move(largeRun), std::move(smallRun), std::move(counter), maxRatio});
+}
+
 void GoalReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -87,6 +93,24 @@ void GoalReporter::PrintGoals(std::ostream& out) const {
         out << std::fixed << std::setprecision(1) << value << ' ' << goal.unit << std::defaultfloat
             << std::setprecision(6) << ", goal ≤ " << goal.limit << ' ' << goal.unit << ": "
             << (value <= goal.limit ? "met" : "MISSED") << '\n';
+    }
+    for (const CounterRatioGoal& goal : counterRatioGoals_) {
+        out << "  " << goal.title << ", ";
+        const auto large = times_.find(goal.largeRun);
+        const auto small = times_.find(goal.smallRun);
+        if (large == times_.end() || small == times_.end() ||
+            !large->second.counters.contains(goal.counter) ||
+            !small->second.counters.contains(goal.counter)) {
+            out << "not measured\n";
+            continue;
+        }
+        const double largeValue = large->second.counters.at(goal.counter);
+        const double smallValue = small->second.counters.at(goal.counter);
+        const double ratio = largeValue / smallValue;
+        out << std::fixed << std::setprecision(1) << largeValue << " against " << smallValue
+            << ": ratio " << std::setprecision(2) << ratio << std::defaultfloat
+            << std::setprecision(6) << ", goal ≤ " << goal.maxRatio << ": "
+            << (ratio <= goal.maxRatio ? "met" : "MISSED") << '\n';
     }
 }
 

@@ -27,6 +27,10 @@ class GoalReporter : public benchmark::ConsoleReporter {
     // A counter of the run against a fixed limit, in the counter's unit.
     void AddLimitGoal(std::string title, std::string run, std::string counter, double limit,
                       std::string unit);
+    // A counter of one run against the same counter of another, such as the peak memory at two
+    // sizes of the file: how much it grows.
+    void AddCounterRatioGoal(std::string title, std::string largeRun, std::string smallRun,
+                             std::string counter, double maxRatio);
     void ReportRuns(const std::vector<Run>& runs) override;
     void PrintGoals(std::ostream& out) const;
 
@@ -51,6 +55,13 @@ class GoalReporter : public benchmark::ConsoleReporter {
         double limit;
         std::string unit;
     };
+    struct CounterRatioGoal {
+        std::string title;
+        std::string largeRun;
+        std::string smallRun;
+        std::string counter;
+        double maxRatio;
+    };
     struct Times {
         double wall;
         double cpu;
@@ -62,6 +73,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
     std::vector<RatioGoal> goals_;
     std::vector<FloorGoal> floorGoals_;
     std::vector<LimitGoal> limitGoals_;
+    std::vector<CounterRatioGoal> counterRatioGoals_;
     std::map<std::string, Times> times_;
 };
 

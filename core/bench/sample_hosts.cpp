@@ -12,10 +12,6 @@
 
 namespace torvane::bench {
 
-namespace {
-
-// Puts the file's data on disk now, so that writing back a hundred megabytes in the background
-// does not slow down the appends being timed.
 void FlushToDisk(const std::string& file) {
 #ifndef _WIN32
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -27,8 +23,6 @@ void FlushToDisk(const std::string& file) {
     (void)file;
 #endif
 }
-
-}  // namespace
 
 std::string SampleHostsFile(const std::string& folder, std::string_view name, std::int64_t bytes) {
     const std::string file = (std::filesystem::path(folder) / name).string();

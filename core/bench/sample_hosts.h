@@ -19,5 +19,8 @@ std::string SampleHostsFile(const std::string& folder, std::string_view name, st
 // outside, never the content that its newest change began from, which it would take for a
 // change never written and take back. Each add after a cut is so one appended record.
 void CutBackSampleHostsFile(const std::string& file, std::int64_t bytes);
+// Puts the file's data on disk now, so that writing back a hundred megabytes in the background
+// does not slow down the changes being timed.
+void FlushToDisk(const std::string& file);
 
 }  // namespace torvane::bench

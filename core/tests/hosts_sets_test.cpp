@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@
 
 namespace torvane {
 namespace {
+
+// The number of the line that starts at the offset.
+std::size_t LineAt(std::string_view content, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(std::count(
+                   content.begin(), content.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// Lines that name nothing that the tests ask about, as many as a large file holds.
+std::string Filler(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += "10.1.0." + std::to_string(i % 250) + "\tfill-" + std::to_string(i) + ".test\r\n";
+    }
+    return text;
+}
 
 std::string Applied(const std::string& content, const SetChange& change) {
     return change.changed ? change.content : content;
@@ -40,8 +56,12 @@ class SetSteps {
   private:
     SetSteps& Step(SetChange change) {
         EXPECT_TRUE(change.changed) << ToUtf8(change.message);
-        // The places that the history records are exactly the change.
+        // The places that the history records are exactly the change, each at its line.
         EXPECT_EQ(ApplyHunks(content_, change.hunks), change.content);
+        for (const TextHunk& hunk : change.hunks) {
+            EXPECT_EQ(content_.substr(hunk.offset, hunk.removed.size()), hunk.removed);
+            EXPECT_EQ(hunk.line, LineAt(content_, hunk.offset));
+        }
         content_ = Applied(content_, change);
         last_ = std::move(change);
         return *this;
@@ -186,6 +206,48 @@ TEST(HostsSetsTest, AnAddOrARemoveWhileASetIsOnOutlastsIt) {
     EXPECT_EQ(MappingList(testsupport::ReadBytes(hosts)), "10.0.0.1\tapi.test\n");
 }
 
+// Among thousands of lines that name none of its names, a set takes its names from every line
+// that maps one, however it is written, and from no other; a refusal names the file's line.
+TEST(HostsSetsTest, InALargeFileASetFindsEveryLineThatNamesItsNames) {
+    const std::string file =
+        Filler(1000) + "10.0.0.1 www.test\n" + Filler(1000) +
+        "10.0.0.2\tapi.test\vWWW.Test # web\r\n" + Filler(1000) +
+        "# www.test\n10.0.0.3 www.test.example xwww.test\n" + Filler(1000) +
+        "#[torvane-set s off]\n#[off]10.0.0.5 www.test\n#[torvane-set-end s]\n";
+    const std::vector<SetBlock> sets = SetsOf(file);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].beginLine, 4005u);
+    EXPECT_EQ(sets[0].begin, file.find("#[torvane-set s off]"));
+    EXPECT_EQ(sets[0].end, file.size());
+    SetSteps steps(file);
+    steps.Switch("s", SetSwitch::On);
+    const std::string on = steps.content();
+    EXPECT_TRUE(on.starts_with(Filler(1000) + "#[torvane-taken s]10.0.0.1 www.test\n" +
+                               Filler(1000) +
+                               "#[torvane-taken s]10.0.0.2\tapi.test\vWWW.Test # web\r\n"));
+    EXPECT_TRUE(on.ends_with("\r\n" + Filler(1000) +
+                             "# www.test\n10.0.0.3 www.test.example xwww.test\n" + Filler(1000) +
+                             "#[torvane-set s on]\n10.0.0.5 www.test\n#[torvane-set-end s]\n"));
+    for (const Mapping& mapping : Mappings(on)) {
+        for (const std::string_view name : mapping.names) {
+            EXPECT_TRUE(!SameHostName(name, "www.test") || mapping.address == "10.0.0.5")
+                << mapping.line;
+        }
+    }
+    steps.Switch("s", SetSwitch::Off);
+    EXPECT_EQ(steps.content(), file);
+    // The line of the names left, changed by hand, is no longer as the set left it.
+    std::string edited = on;
+    const std::size_t rest = edited.find(" #[torvane-rest]");
+    ASSERT_NE(rest, std::string::npos);
+    edited.insert(rest, " new.test");
+    const SetChange refused = PlanSetSwitch(edited, "s", SetSwitch::Off);
+    EXPECT_EQ(refused.code, OutcomeCode::SetConflict);
+    EXPECT_NE(refused.message.find(FromUtf8(std::to_string(LineAt(edited, rest)))),
+              std::u16string::npos)
+        << ToUtf8(refused.message);
+}
+
 TEST(HostsSetsTest, DisableKeepsTheLinesAndEnableBringsThemBack) {
     const std::string file = "10.0.0.1\twww.test api.test\r\n10.0.0.2 www.test\r\n::1 www.test";
     SetSteps steps(file);
@@ -253,7 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "#[torvane-set-end a]\n",
                    2},
         BrokenCase{"MarkerInsideALine", Local + "10.0.0.1 x.test #[torvane-set a on]\n", 2},
-        BrokenCase{"UnknownState", "#[torvane-set a maybe]\n#[torvane-set-end a]\n", 1}),
+        BrokenCase{"UnknownState", "#[torvane-set a maybe]\n#[torvane-set-end a]\n", 1},
+        BrokenCase{"EndWithoutStartAfterManyLines",
+                   Filler(3000) + "#[torvane-set a off]\n#[torvane-set-end a]\n" + Filler(3000) +
+                       "#[torvane-set-end b]\n",
+                   6003}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HostsSetsTest, RefusesANameThatIsNone) {
