@@ -42,13 +42,17 @@ std::optional<uid_t> CallerNamedBy(const char* variable) {
 }  // namespace
 
 std::string ChangeAuthor() {
-    if (const std::optional<uid_t> caller = CallerNamedBy("PKEXEC_UID")) {
-        return NameOf(*caller);
-    }
-    if (const std::optional<uid_t> caller = CallerNamedBy("SUDO_UID")) {
-        return NameOf(*caller);
-    }
-    return NameOf(::getuid());
+    // One process asks for one user: the name is looked up once.
+    static const std::string author = [] {
+        if (const std::optional<uid_t> caller = CallerNamedBy("PKEXEC_UID")) {
+            return NameOf(*caller);
+        }
+        if (const std::optional<uid_t> caller = CallerNamedBy("SUDO_UID")) {
+            return NameOf(*caller);
+        }
+        return NameOf(::getuid());
+    }();
+    return author;
 }
 
 }  // namespace torvane

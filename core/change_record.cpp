@@ -96,22 +96,34 @@ bool CutShort(std::string_view rest) {
     return length > rest.size() || digits + 1 + length + 1 + HashDigits + 1 > rest.size();
 }
 
-ChangeRecord ParseRecord(std::string_view fields) {
+ChangeRecord ParseRecord(std::string_view fields, LogDetail detail) {
     Fields in(fields);
     if (in.Text() != "change") {
         throw HistoryFormatError("a frame of the history is no change");
     }
+    const bool whole = detail == LogDetail::Whole;
+    // The texts are checked as fields either way, and kept only where they are asked for.
+    const auto text = [&](std::string& into) {
+        const std::string_view field = in.Text();
+        if (whole) {
+            into = field;
+        }
+    };
     ChangeRecord record;
     record.number = in.Number();
-    record.time = in.Text();
-    record.user = in.Text();
-    record.verb = in.Text();
+    text(record.time);
+    text(record.user);
+    text(record.verb);
     const std::uint64_t operands = in.Number();
     if (operands > fields.size()) {
         throw HistoryFormatError("a change of the history has more operands than bytes");
     }
     for (std::uint64_t i = 0; i < operands; ++i) {
-        record.operands.emplace_back(in.Text());
+        std::string operand;
+        text(operand);
+        if (whole) {
+            record.operands.push_back(std::move(operand));
+        }
     }
     record.beforeHash = in.Hash();
     record.beforeSize = in.Number();
@@ -122,7 +134,7 @@ ChangeRecord ParseRecord(std::string_view fields) {
     const std::string_view place = in.Text();
     if (place == "inline") {
         record.undoPlace = UndoPlace::Inline;
-        record.undo = in.Text();
+        text(record.undo);
     } else if (place == "attached") {
         record.undoPlace = UndoPlace::Attached;
         record.undoSize = in.Number();
@@ -212,7 +224,7 @@ std::string EncodeRecord(const ChangeRecord& record) {
     return Framed(fields);
 }
 
-HistoryLog ParseHistoryLog(std::string_view bytes) {
+HistoryLog ParseHistoryLog(std::string_view bytes, LogDetail detail) {
     HistoryLog log;
     std::size_t at = 0;
     bool header = true;
@@ -247,7 +259,7 @@ HistoryLog ParseHistoryLog(std::string_view bytes) {
             header = false;
             log.headerEnd = at;
         } else {
-            ChangeRecord record = ParseRecord(fields);
+            ChangeRecord record = ParseRecord(fields, detail);
             const std::uint64_t last =
                 log.records.empty() ? log.droppedThrough : log.records.back().number;
             if (record.number <= last) {

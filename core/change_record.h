@@ -74,6 +74,10 @@ struct HistoryLog {
 
 // Empty bytes are an empty log. Throws HistoryFormatError for bytes that are no log: a wrong
 // header, a frame that does not match its hash, fields out of order, numbers that do not grow.
-HistoryLog ParseHistoryLog(std::string_view bytes);
+// With LogDetail::Summary each record holds its number, hashes, sizes, lines and where its undo
+// is, but not its texts (time, user, verb, operands, inline undo): what a change needs of the
+// records before it, read at every change.
+enum class LogDetail { Whole, Summary };
+HistoryLog ParseHistoryLog(std::string_view bytes, LogDetail detail = LogDetail::Whole);
 
 }  // namespace torvane

@@ -126,20 +126,31 @@ std::string HashText(std::uint64_t hash) {
 }
 
 bool ParseHashText(std::string_view text, std::uint64_t& hash) {
+    // A digit's value by its byte, 16 for any other: no branch on the digits, which are random
+    // and mispredicted, where every frame and change of a log holds hashes to read.
+    static constexpr auto Values = [] {
+        std::array<std::uint8_t, 256> values{};
+        values.fill(16);
+        for (int i = 0; i < 10; ++i) {
+            values[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+        }
+        for (int i = 0; i < 6; ++i) {
+            values[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
+        }
+        return values;
+    }();
     if (text.size() != 16) {
         return false;
     }
     std::uint64_t value = 0;
+    unsigned others = 0;
     for (const char c : text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else {
-            return false;
-        }
-        value = value << 4 | static_cast<std::uint64_t>(digit);
+        const std::uint8_t digit = Values[static_cast<unsigned char>(c)];
+        others |= digit;
+        value = value << 4 | (digit & 0xFu);
+    }
+    if ((others & 16) != 0) {
+        return false;
     }
     hash = value;
     return true;

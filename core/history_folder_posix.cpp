@@ -27,6 +27,9 @@ struct HistoryFolder::Handle {
 
 namespace {
 
+// Most frames of a change are a few hundred bytes; one that keeps a larger undo inline is rare.
+constexpr std::size_t FrameRoom = 4096;
+
 // The hosts file's path with its links resolved, as far as they lead.
 std::string ResolvedHostsPath(std::u16string_view hostsPath) {
     std::string native = ToSystemCodePage(hostsPath);
@@ -186,10 +189,16 @@ HistoryFolder::Content HistoryFolder::Read(std::string_view name) const {
     if ((st.st_mode & 022) != 0) {
         return {std::nullopt, HistoryDamage{HistoryFault::OpenToOthers, file}};
     }
-    std::string bytes;
-    if (const std::error_code error = posix::ReadAll(fd.get(), bytes)) {
+    std::unique_ptr<char[]> read;
+    std::size_t size = 0;
+    if (const std::error_code error = posix::ReadAll(fd.get(), read, size)) {
         return {std::nullopt, HistoryDamage{HistoryFault::Unreadable, error.message()}};
     }
+    // With room for one more change's frame: the recorder appends its frame to the log as it
+    // read it, and a log grown anew at each change cost more than reading it.
+    std::string bytes;
+    bytes.reserve(size + FrameRoom);
+    bytes.assign(read.get(), size);
     return {std::move(bytes), std::nullopt};
 }
 

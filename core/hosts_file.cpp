@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <experimental/simd>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -37,6 +38,37 @@ struct LineAdded {
     EarlierLines found;
     std::u16string historyNote;
 };
+
+// The line breaks in a piece, a block of bytes at a time as FindHostName looks: the add counts
+// the lines of the whole file for its record, and a byte at a time that cost more than reading
+// the file.
+std::size_t LineBreaks(std::string_view piece) {
+    namespace stdx = std::experimental;
+    using Bytes = stdx::native_simd<unsigned char>;
+    constexpr std::size_t Width = Bytes::size();
+    // A lane counts at most this many blocks before the lanes are added up.
+    constexpr std::size_t BlocksInALane = 255;
+    const Bytes lineFeed(static_cast<unsigned char>('\n'));
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (piece.size() - at >= Width) {
+        const std::size_t blocks = std::min((piece.size() - at) / Width, BlocksInALane);
+        Bytes lanes(0);
+        for (std::size_t i = 0; i < blocks; ++i, at += Width) {
+            const Bytes block(reinterpret_cast<const unsigned char*>(piece.data() + at),
+                              stdx::element_aligned);
+            // A lane's own count is the only chain from one block to the next.
+            Bytes found(0);
+            stdx::where(block == lineFeed, found) = 1;
+            lanes += found;
+        }
+        for (std::size_t lane = 0; lane < Width; ++lane) {
+            count += lanes[lane];
+        }
+    }
+    return count + static_cast<std::size_t>(std::count(
+                       piece.begin() + static_cast<std::ptrdiff_t>(at), piece.end(), '\n'));
+}
 
 // Records a change that replaces the whole content with `after`, under the file's lock.
 void RecordReplacement(ChangeRecorder& recorder, std::string_view before, std::string_view after) {
@@ -89,7 +121,7 @@ LineAdded AddMappingLine(std::u16string_view hostsPath, std::u16string_view addr
         std::string lastLine;
         const LinePiecesEnd end = ReadLinePieces(file, [&](std::string_view piece) {
             hash.Update(piece);
-            lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+            lines += LineBreaks(piece);
             if (!piece.empty() && piece.back() != '\n') {
                 lastLine = piece.substr(piece.rfind('\n') + 1);  // npos + 1 is 0
             }

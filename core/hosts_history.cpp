@@ -131,13 +131,14 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
     if (!std::filesystem::is_regular_file(std::filesystem::path(hostsPath_), unknown)) {
         return;
     }
-    const std::u16string folderPath = HistoryFolderPath(hostsPath_);
+    // The folder's path, its links resolved again, only for a note: most changes make none.
+    const auto folderPath = [this] { return InQuotes(HistoryFolderPath(hostsPath_)); };
     const auto setAside = [&](const HistoryDamage& damage) {
         folder_.reset();
         const std::u16string aside = HistoryFolder::SetAside(hostsPath_, UtcText(true));
         note_ = Filled(Tr("The history %1$s was damaged (%2$s): it was set aside as %3$s and a new "
                           "one was started."),
-                       {InQuotes(folderPath), HistoryDamageText(damage), InQuotes(aside)});
+                       {folderPath(), HistoryDamageText(damage), InQuotes(aside)});
     };
     try {
         HistoryFolder::Opened opened = HistoryFolder::Open(hostsPath_, HistoryTrust::Own);
@@ -155,7 +156,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
                     if (!content.bytes) {
                         throw HistoryFormatError("its log is missing");
                     }
-                    parsed_ = ParseHistoryLog(*content.bytes);
+                    parsed_ = ParseHistoryLog(*content.bytes, LogDetail::Summary);
                     log_ = std::move(*content.bytes);
                     if (parsed_.headerEnd == 0) {
                         throw HistoryFormatError("its log is cut before its first change");
@@ -172,7 +173,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
             folder_ = HistoryFolder::Create(hostsPath_);
             log_ = EncodeHeader(0);
             folder_->Append(LogName, log_);
-            parsed_ = ParseHistoryLog(log_);
+            parsed_ = ParseHistoryLog(log_, LogDetail::Summary);
         }
         // A frame cut short by a crash, and a change recorded but never written, go first.
         std::size_t keep = parsed_.whole;
@@ -239,7 +240,7 @@ void ChangeRecorder::Record(ContentId before, ContentId after, const std::vector
         }
         number_ = 0;
         note_ = Filled(Tr("This change is not in the history %1$s: %2$s"),
-                       {InQuotes(folderPath), error.Message()});
+                       {folderPath(), error.Message()});
     }
 }
 
@@ -260,7 +261,7 @@ void ChangeRecorder::DropWhatTheHistoryNoLongerKeeps(std::uint64_t newSize) {
         log_ =
             EncodeHeader(parsed_.records[first - 1].number) + log_.substr(parsed_.ends[first - 1]);
         folder_->Replace(LogName, log_);
-        parsed_ = ParseHistoryLog(log_);
+        parsed_ = ParseHistoryLog(log_, LogDetail::Summary);
     }
 }
 

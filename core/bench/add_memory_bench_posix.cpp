@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "add_memory_bench.h"
+#include "hosts_history.h"
+#include "sample_history.h"
 #include "sample_hosts.h"
 #include "temp_folder.h"
 
@@ -76,17 +79,30 @@ Peaks AddOnceInItsOwnProcess(const std::string& hosts) {
     return {static_cast<double>(before) / 1024, static_cast<double>(after) / 1024};
 }
 
-// Each iteration is one process and one add; the file is cut back to its size after each.
+// Each iteration is one process and one add, which records its change; the file is cut back to
+// its size after each. The history begins one change short of the length at which its log is
+// written anew, so that the first add holds the longest log there is and writes it; the
+// largest of the peaks counts.
 void PeakOfOneAdd(benchmark::State& state) {
     try {
         const testsupport::TempFolder folder;
+        SampleHostsFileWithHistory(folder.path(), "hosts", 2 * HistoryKeepsChanges - 1);
         const std::string hosts = SampleHostsFile(folder.path(), "hosts", state.range(0));
+        const std::u16string hostsPath = std::filesystem::path(hosts).u16string();
+        std::uint64_t newest = NewestChange(hostsPath);
         Peaks peaks{};
         for (auto _ : state) {
-            peaks = AddOnceInItsOwnProcess(hosts);
+            const Peaks these = AddOnceInItsOwnProcess(hosts);
+            peaks = {std::max(peaks.beforeMib, these.beforeMib),
+                     std::max(peaks.afterMib, these.afterMib)};
             state.PauseTiming();
-            std::filesystem::resize_file(hosts, static_cast<std::uintmax_t>(state.range(0)));
+            const bool recorded = NewestChange(hostsPath) == ++newest;
+            CutBackSampleHostsFile(hosts, state.range(0));
             state.ResumeTiming();
+            if (!recorded) {
+                state.SkipWithError("the add in its own process did not record its change");
+                break;
+            }
         }
         state.counters["before_add_MiB"] = peaks.beforeMib;
         state.counters["peak_MiB"] = peaks.afterMib;

@@ -6,6 +6,7 @@
 #include "add_memory_bench.h"
 #include "append_floor_bench.h"
 #include "goal_reporter.h"
+#include "history_bench.h"
 #include "hosts_file_bench.h"
 #include "pattern_bench.h"
 #include "set_switch_bench.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         RegisterHostsFileBenchmarks();
         RegisterAppendFloorBenchmarks(reporter);
         RegisterAddMemoryBenchmarks(reporter);
+        RegisterHistoryBenchmarks(reporter);
         RegisterSetSwitchBenchmarks(reporter);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintGoals(std::cout);

@@ -31,8 +31,9 @@ std::string SampleHostsFile(std::int64_t bytes) {
     return bench::SampleHostsFile(SampleFolder().path(), "hosts-" + std::to_string(bytes), bytes);
 }
 
-// Each iteration times one append; the file is then cut back to its starting size, outside the
-// timed part, so that every append meets a file of exactly the size under test.
+// Each iteration times one append with its record; the file is then cut back to its starting
+// size, outside the timed part, so that every append meets a file of exactly the size under
+// test and records one change (CutBackSampleHostsFile).
 void AppendMapping(benchmark::State& state) {
     try {
         const std::string file = SampleHostsFile(state.range(0));
@@ -46,7 +47,7 @@ void AppendMapping(benchmark::State& state) {
                 state.SkipWithError("AddMapping refused the sample mapping");
                 break;
             }
-            std::filesystem::resize_file(file, static_cast<std::uintmax_t>(state.range(0)));
+            CutBackSampleHostsFile(file, state.range(0));
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());

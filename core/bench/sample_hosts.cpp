@@ -52,4 +52,22 @@ std::string SampleHostsFile(const std::string& folder, std::string_view name, st
     return file;
 }
 
+void CutBackSampleHostsFile(const std::string& file, std::int64_t bytes) {
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(bytes));
+    // The last digit of the first line's address.
+    constexpr std::streamoff Digit = 7;
+    static_assert(SampleHostsLine.substr(Digit, 2) == "1\t");
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    char digit = 0;
+    io.seekg(Digit);
+    io.get(digit);
+    io.seekp(Digit);
+    io.put(digit == '1' ? '2' : '1');
+    io.close();
+    if (!io) {
+        throw std::runtime_error("cannot cut back " + file);
+    }
+    FlushToDisk(file);
+}
+
 }  // namespace torvane::bench

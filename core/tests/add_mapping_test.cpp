@@ -7,6 +7,7 @@
 #include "expected_line_break.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
+#include "line_diff.h"
 #include "line_pieces.h"
 #include "temp_folder.h"
 
@@ -298,6 +299,48 @@ TEST_F(AddMappingTest, Ipv4AddNamesTheIpv6LinesThatKeepTheName) {
     EXPECT_EQ(ReadBytes(hosts_),
               "fe80::5 dev.test\n2001:db8::9 dev.test\n10.0.0.6\tdev.test" + Eol);
 }
+
+// The record of an append, taken as the file streams by, is what the whole content gives: the
+// contents before and after, and the place down to its line, counted across blocks and pieces.
+struct RecordCase {
+    std::string_view name;
+    std::string before;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AddRecordTest : public AddMappingTest, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(AddRecordTest, RecordsTheChangeAsTheWholeContentShowsIt) {
+    const std::string& before = GetParam().before;
+    WriteBytes(hosts_, before);
+    ASSERT_EQ(Add(u"abc.test", u"1.2.3.4"), MappingAddedMessage());
+    const std::string after = ReadBytes(hosts_);
+    const HistoryView view = LookAtHistory(U16(hosts_));
+    ASSERT_EQ(view.entries.size(), 1u);
+    const ChangeRecord& record = view.entries.back().record;
+    EXPECT_EQ((ContentId{record.beforeHash, record.beforeSize}), ContentId::Of(before));
+    EXPECT_EQ((ContentId{record.afterHash, record.afterSize}), ContentId::Of(after));
+    EXPECT_EQ(UndoHunksOf(view, record), HunksBetween(before, after));
+}
+
+std::string LinesBeyondTheFirstPiece() {
+    std::string lines;
+    while (lines.size() < LinePieceSize + 100) {
+        lines += "10.0.0.1\tname-" + std::to_string(lines.size()) + ".test\n";
+    }
+    return lines + "10.0.0.1 last";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, AddRecordTest,
+    ::testing::Values(RecordCase{"empty", ""}, RecordCase{"one line", std::string(Existing)},
+                      RecordCase{"no final break", "127.0.0.1 localhost\n10.0.0.1 x"},
+                      // More breaks in a row than a count of a byte holds.
+                      RecordCase{"line feeds only", std::string(10'000, '\n')},
+                      RecordCase{"beyond the first piece", LinesBeyondTheFirstPiece()}));
 
 }  // namespace
 }  // namespace torvane

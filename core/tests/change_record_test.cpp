@@ -54,6 +54,18 @@ TEST(ChangeRecordTest, ALogReadsBackAsWritten) {
     EXPECT_EQ(log.whole, bytes.size());
     EXPECT_FALSE(log.cutShort);
     EXPECT_EQ(DecodeHunks(log.records[0].undo), DecodeHunks(SampleRecord(5).undo));
+
+    // What a change reads of the records before it: all but their texts.
+    const HistoryLog summary = ParseHistoryLog(bytes, LogDetail::Summary);
+    ASSERT_EQ(summary.ends, log.ends);
+    ChangeRecord expected = attached;
+    expected.time.clear();
+    expected.user.clear();
+    expected.verb.clear();
+    expected.operands.clear();
+    EXPECT_EQ(summary.records[3], expected);
+    EXPECT_TRUE(summary.records[0].undo.empty());
+    EXPECT_EQ(summary.records[0].afterHash, SampleRecord(5).afterHash);
 }
 
 // A crash while a frame was appended leaves it cut at any byte: it is left out, and the frames

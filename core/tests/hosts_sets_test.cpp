@@ -13,6 +13,7 @@
 #include "hosts_history.h"
 #include "hosts_lines.h"
 #include "temp_folder.h"
+#include "text_file_write.h"
 
 namespace torvane {
 namespace {
@@ -70,24 +71,23 @@ class SetSteps {
 };
 
 const std::string Local = "127.0.0.1\tlocalhost\n";
+// The line break of the lines that this program writes.
+const std::string Eol = TextFileLine(u"");
 
 TEST(HostsSetsTest, AddMakesASetThatIsOffAndOnTakesItsNamesFromOtherLines) {
     SetSteps steps(Local + "10.0.0.1 www.test api.test # web\n");
     steps.Add("staging", u"www.test", u"10.0.0.5");
-    EXPECT_EQ(steps.content(), Local +
-                                   "10.0.0.1 www.test api.test # web\n"
-                                   "#[torvane-set staging off]\n"
-                                   "#[off]10.0.0.5\twww.test\n"
-                                   "#[torvane-set-end staging]\n");
+    EXPECT_EQ(steps.content(), Local + "10.0.0.1 www.test api.test # web\n" +
+                                   "#[torvane-set staging off]" + Eol + "#[off]10.0.0.5\twww.test" +
+                                   Eol + "#[torvane-set-end staging]" + Eol);
     EXPECT_EQ(steps.last().code, OutcomeCode::SetAdded);
     const std::string off = steps.content();
     steps.Switch("staging", SetSwitch::On);
     EXPECT_EQ(steps.content(), Local +
                                    "#[torvane-taken staging]10.0.0.1 www.test api.test # web\n"
-                                   "10.0.0.1 api.test # web #[torvane-rest]\n"
-                                   "#[torvane-set staging on]\n"
-                                   "10.0.0.5\twww.test\n"
-                                   "#[torvane-set-end staging]\n");
+                                   "10.0.0.1 api.test # web #[torvane-rest]\n" +
+                                   "#[torvane-set staging on]" + Eol + "10.0.0.5\twww.test" + Eol +
+                                   "#[torvane-set-end staging]" + Eol);
     EXPECT_EQ(MappingList(steps.content()),
               "127.0.0.1\tlocalhost\n10.0.0.1\tapi.test\n10.0.0.5\twww.test\n");
     steps.Switch("staging", SetSwitch::Off);
@@ -337,17 +337,15 @@ TEST(HostsSetsTest, LoadReplacesTheSetsLinesOrRefusesNamingTheLine) {
     const SetChange loaded =
         PlanSetLoad(steps.content(), "a", "# staging\n10.0.0.5 www.test api.test\n::1 cdn.test");
     EXPECT_EQ(loaded.code, OutcomeCode::SetLoaded);
-    EXPECT_EQ(loaded.content, Local +
-                                  "#[torvane-set a off]\n#[off]# staging\n"
-                                  "#[off]10.0.0.5 www.test api.test\n#[off]::1 cdn.test\n"
-                                  "#[torvane-set-end a]\n");
+    EXPECT_EQ(loaded.content, Local + "#[torvane-set a off]" + Eol + "#[off]# staging" + Eol +
+                                  "#[off]10.0.0.5 www.test api.test" + Eol + "#[off]::1 cdn.test" +
+                                  Eol + "#[torvane-set-end a]" + Eol);
     // Addresses as the add writes them, so that the resolver takes the lines.
     EXPECT_EQ(
         PlanSetLoad(steps.content(), "a", "010.000.000.005 www.test\n2001:0DB8::0001 ipv6.test\n")
             .content,
-        Local +
-            "#[torvane-set a off]\n#[off]10.0.0.5 www.test\n#[off]2001:db8::1 ipv6.test\n"
-            "#[torvane-set-end a]\n");
+        Local + "#[torvane-set a off]" + Eol + "#[off]10.0.0.5 www.test" + Eol +
+            "#[off]2001:db8::1 ipv6.test" + Eol + "#[torvane-set-end a]" + Eol);
     const SetChange refused =
         PlanSetLoad(steps.content(), "a", "10.0.0.5 www.test\n10.0.0.300 api.test\n");
     EXPECT_EQ(refused.code, OutcomeCode::RefusedLine);
