@@ -84,6 +84,15 @@ std::size_t NameScan::Next(std::string_view text, std::size_t from, std::size_t&
     const __m128i ff = _mm_set1_epi8('\f');
     const __m128i lf = _mm_set1_epi8('\n');
     constexpr std::size_t Block = 16;
+    // The LF of up to 255 blocks are counted in each byte of `lfs`, then added up.
+    __m128i lfs = _mm_setzero_si128();
+    int counted = 0;
+    const auto addUp = [&] {
+        const __m128i sums = _mm_sad_epu8(lfs, _mm_setzero_si128());
+        breaks += static_cast<std::size_t>(_mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4));
+        lfs = _mm_setzero_si128();
+        counted = 0;
+    };
     for (; text.size() >= Block + 2 && at <= text.size() - Block - 2; at += Block) {
         const char* block = text.data() + at;
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
@@ -92,17 +101,23 @@ std::size_t NameScan::Next(std::string_view text, std::size_t from, std::size_t&
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
                          _mm_or_si128(_mm_cmpeq_epi8(bytes, vt), _mm_cmpeq_epi8(bytes, ff))),
             _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr)));
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const __m128i blockLfs = _mm_cmpeq_epi8(bytes, lf);
         for (auto lanes = static_cast<unsigned>(_mm_movemask_epi8(blanks)); lanes != 0;
              lanes &= lanes - 1) {
             const auto lane = static_cast<unsigned>(std::countr_zero(lanes));
             if (Starts(Folded(block[lane + 1]), Folded(block[lane + 2]))) {
-                breaks += static_cast<std::size_t>(std::popcount(lfs & ((1u << lane) - 1)));
+                addUp();
+                const auto before = static_cast<unsigned>(_mm_movemask_epi8(blockLfs));
+                breaks += static_cast<std::size_t>(std::popcount(before & ((1u << lane) - 1)));
                 return at + lane;
             }
         }
-        breaks += static_cast<std::size_t>(std::popcount(lfs));
+        lfs = _mm_sub_epi8(lfs, blockLfs);  // a match is all ones, minus one
+        if (++counted == 255) {
+            addUp();
+        }
     }
+    addUp();
 #endif
     for (; at < text.size(); ++at) {
         if (IsBlank(text[at]) &&

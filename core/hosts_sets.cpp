@@ -389,8 +389,9 @@ struct Layout {
     Broken broken = Broken::InsideALine;
 };
 
-// The sets of the lines.
-Layout LayoutOf(const Lines& lines) {
+// The sets of the lines; with `counted`, how many names each maps too, which only the list of
+// the sets asks for.
+Layout LayoutOf(const Lines& lines, bool counted) {
     Layout layout;
     std::optional<PlacedSet> open;
     std::size_t offset = 0;
@@ -461,7 +462,7 @@ Layout LayoutOf(const Lines& lines) {
     }
     // What each set maps, as it is when on.
     for (PlacedSet& set : layout.sets) {
-        for (std::size_t i = set.first + 1; i < set.last; ++i) {
+        for (std::size_t i = set.first + 1; counted && i < set.last; ++i) {
             std::string prefix;
             const std::string_view text = AsItsSetHasIt(WithoutOff(lines[i].text, prefix));
             if (const std::optional<LineMapping> mapping = MappingOf(text)) {
@@ -492,7 +493,7 @@ class SetEditor {
     // Read once for each state of the lines.
     const Layout& layout() const {
         if (!layout_) {
-            layout_ = LayoutOf(lines_);
+            layout_ = LayoutOf(lines_, false);
         }
         return *layout_;
     }
@@ -1352,7 +1353,7 @@ std::vector<SetBlock> SetsOf(std::string_view content) {
 
 std::vector<ListedMapping> MappingsWithSets(std::string_view content) {
     const Lines lines = Split(content);
-    const Layout layout = LayoutOf(lines);
+    const Layout layout = LayoutOf(lines, false);
     std::vector<ListedMapping> listed;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const SetBlock* in = nullptr;
@@ -1374,7 +1375,7 @@ std::vector<ListedMapping> MappingsWithSets(std::string_view content) {
 
 std::optional<std::string> SetLines(std::string_view content, std::string_view set) {
     const Lines lines = Sparse(content);
-    for (const PlacedSet& block : LayoutOf(lines).sets) {
+    for (const PlacedSet& block : LayoutOf(lines, false).sets) {
         if (block.name != set) {
             continue;
         }
@@ -1400,7 +1401,7 @@ bool IsSetName(std::string_view name) {
 }
 
 SetLayout ReadSets(std::string_view content) {
-    const Layout layout = LayoutOf(Sparse(content));
+    const Layout layout = LayoutOf(Sparse(content), true);
     SetLayout sets{{layout.sets.begin(), layout.sets.end()}, layout.brokenLine, {}};
     if (layout.brokenLine) {
         sets.brokenWhat = ToUtf8(BrokenText(layout.broken));

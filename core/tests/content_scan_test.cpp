@@ -76,6 +76,11 @@ TEST(ContentScanTest, PassesWhatNamesNone) {
     EXPECT_EQ(Scan(scan, lines, 0), (Stop{None, 60}));
     EXPECT_EQ(Scan(NameScan(std::vector<std::string>{}), lines, 0).at, None);
     EXPECT_EQ(Scan(scan, lines + " x", 0), (Stop{lines.size(), 60}));
+    // More LF than the lanes of a block count before they are added up.
+    const std::string many(100'000, '\n');
+    EXPECT_EQ(Scan(scan, many + " www.test", 0), (Stop{many.size(), many.size()}));
+    EXPECT_EQ(Scan(scan, many + "\t", 0), (Stop{many.size(), many.size()}));
+    EXPECT_EQ(Scan(scan, many, 0), (Stop{None, many.size()}));
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TEST(HostsSetsTest, InALargeFileASetFindsEveryLineThatNamesItsNames) {
     EXPECT_EQ(sets[0].beginLine, 4005u);
     EXPECT_EQ(sets[0].begin, file.find("#[torvane-set s off]"));
     EXPECT_EQ(sets[0].end, file.size());
+    EXPECT_EQ(sets[0].mappings, 1u);
     SetSteps steps(file);
     steps.Switch("s", SetSwitch::On);
     const std::string on = steps.content();
