@@ -19,4 +19,7 @@ bool WriteStandardError(std::u16string_view text);
 // ends); read once, later calls give the same bytes. Nothing when it could not be read.
 std::optional<std::string> ReadStandardInput();
 
+// Standard input from now on as bytes, as they come (console_posix.cpp, console_windows.cpp).
+void UseBinaryStandardInput();
+
 }  // namespace torvane

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "code_page.h"
 
@@ -46,20 +45,6 @@ bool WriteStandardError(std::u16string_view text) {
     return WriteAll(STDERR_FILENO, text);
 }
 
-std::optional<std::string> ReadStandardInput() {
-    static const std::optional<std::string> bytes = []() -> std::optional<std::string> {
-        std::string read;
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-            read.append(buffer, got);
-        }
-        if (std::ferror(stdin)) {
-            return std::nullopt;
-        }
-        return read;
-    }();
-    return bytes;
-}
+void UseBinaryStandardInput() {}  // no text mode to leave
 
 }  // namespace torvane

@@ -106,22 +106,9 @@ bool WriteStandardError(std::u16string_view text) {
     return WriteTo(STD_ERROR_HANDLE, text);
 }
 
-std::optional<std::string> ReadStandardInput() {
-    static const std::optional<std::string> bytes = []() -> std::optional<std::string> {
-        // The text mode would turn CR LF into LF and stop at Ctrl-Z.
-        _setmode(_fileno(stdin), _O_BINARY);
-        std::string read;
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-            read.append(buffer, got);
-        }
-        if (std::ferror(stdin)) {
-            return std::nullopt;
-        }
-        return read;
-    }();
-    return bytes;
+void UseBinaryStandardInput() {
+    // The text mode would turn CR LF into LF and stop at Ctrl-Z.
+    _setmode(_fileno(stdin), _O_BINARY);
 }
 
 }  // namespace torvane

@@ -1,11 +1,11 @@
 #include "hosts_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "code_page.h"
 #include "command_line.h"
@@ -492,7 +492,9 @@ Json ChangeJson(const HistoryEntry& entry) {
                          {"changed_outside_before", entry.changedOutsideBefore}});
 }
 
-CommandResult ListHistory(const Invocation& invocation) {
+// The history of the command's file, or what `history` and `history show` report when it cannot
+// be read.
+std::variant<HistoryView, CommandResult> HistoryOf(const Invocation& invocation) {
     HistoryView view;
     try {
         view = LookAtHistory(invocation.hostsPath);
@@ -503,6 +505,15 @@ CommandResult ListHistory(const Invocation& invocation) {
         return HistoryFailure(invocation, OutcomeCode::HistoryDamaged, DamagedHistoryMessage(view),
                               Failed);
     }
+    return view;
+}
+
+CommandResult ListHistory(const Invocation& invocation) {
+    std::variant<HistoryView, CommandResult> read = HistoryOf(invocation);
+    if (auto* failure = std::get_if<CommandResult>(&read)) {
+        return std::move(*failure);
+    }
+    HistoryView& view = std::get<HistoryView>(read);
     const std::u16string retention = Filled(
         Tr("Kept in %1$s: the last %2$s changes, at most %3$s MiB; now %4$s changes, "
            "%5$s bytes."),
@@ -559,16 +570,11 @@ CommandResult ListHistory(const Invocation& invocation) {
 }
 
 CommandResult ShowChange(const Invocation& invocation) {
-    HistoryView view;
-    try {
-        view = LookAtHistory(invocation.hostsPath);
-    } catch (const Error& error) {
-        return HistoryFailure(invocation, error.Code(), error.Message(), Failed);
+    std::variant<HistoryView, CommandResult> read = HistoryOf(invocation);
+    if (auto* failure = std::get_if<CommandResult>(&read)) {
+        return std::move(*failure);
     }
-    if (view.damage) {
-        return HistoryFailure(invocation, OutcomeCode::HistoryDamaged, DamagedHistoryMessage(view),
-                              Failed);
-    }
+    HistoryView& view = std::get<HistoryView>(read);
     const std::uint64_t number = invocation.change.value_or(0);
     const auto found =
         std::find_if(view.entries.begin(), view.entries.end(),
