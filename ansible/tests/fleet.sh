@@ -157,7 +157,8 @@ EOF
 fleet_play() {
     local run="$1" playbook="$2"
     shift 2
-    ansible-playbook "$fleet_scratch/$playbook" "$@" >"$fleet_scratch/$run.json" \
+    # Ansible refuses a standard input that is not blocking, as a caller may hand one down.
+    ansible-playbook "$fleet_scratch/$playbook" "$@" </dev/null >"$fleet_scratch/$run.json" \
         2>"$fleet_scratch/$run.err"
     status=$?
     python3 "$fleet_here/fleet_results.py" "$fleet_scratch/$run.json" changed >/dev/null ||

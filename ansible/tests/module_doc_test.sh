@@ -28,7 +28,8 @@ declare -A shows=(
     [torvane_hosts_set]="Makes sure that a set of mappings|= name|- mappings|= domain|= address|- state|- path|steps|set_loaded|switched_off"
 )
 for module in torvane_hosts torvane_hosts_set; do
-    ansible-doc "$collection.$module" >"$scratch/$module.txt" 2>"$scratch/$module.err"
+    # Ansible refuses a standard input that is not blocking, as a caller may hand one down.
+    ansible-doc "$collection.$module" </dev/null >"$scratch/$module.txt" 2>"$scratch/$module.err"
     # ansible-core 2.14 heads the page "> VELQUIST.TORVANE.TORVANE_HOSTS (path)", 2.19 "> MODULE velquist.torvane.torvane_hosts (path)".
     check "ansible-doc shows $module (status $?)" grep -qiE "^> (MODULE )?velquist\.torvane\.$module " \
         "$scratch/$module.txt"
@@ -39,7 +40,8 @@ for module in torvane_hosts torvane_hosts_set; do
     check "  without warnings" test ! -s "$scratch/$module.err"
 done
 
-ansible-doc --json "$collection.torvane_hosts" "$collection.torvane_hosts_set" >"$scratch/doc.json"
+ansible-doc --json "$collection.torvane_hosts" "$collection.torvane_hosts_set" </dev/null \
+    >"$scratch/doc.json"
 fields_right() {
     python3 - "$scratch/doc.json" "$collection" <<'PYTHON'
 import json
@@ -90,7 +92,7 @@ for doc in json.load(open(sys.argv[1])).values():
     for line in doc['examples'].strip('\n').split('\n'):
         print('    ' + line if line else '')
 PYTHON
-syntax_right() { ansible-playbook --syntax-check -i localhost, "$1" >/dev/null; }
+syntax_right() { ansible-playbook --syntax-check -i localhost, "$1" </dev/null >/dev/null; }
 check "the examples are tasks of a playbook" syntax_right "$scratch/examples.yml"
 
 plugins=$collections/ansible_collections/velquist/torvane/plugins
