@@ -115,19 +115,11 @@ bool IsSetCommand(Command command) {
 }
 
 SetVerb SetCommandVerb(const Invocation& invocation) {
-    static constexpr std::pair<std::u16string_view, SetVerb> Verbs[] = {
-        {u"add", SetVerb::Add},      {u"remove", SetVerb::Remove}, {u"load", SetVerb::Load},
-        {u"on", SetVerb::On},        {u"off", SetVerb::Off},       {u"use", SetVerb::Use},
-        {u"delete", SetVerb::Delete}};
     if (invocation.command != Command::Set) {
         return invocation.command == Command::Disable ? SetVerb::Disable : SetVerb::Enable;
     }
-    for (const auto& [name, verb] : Verbs) {
-        if (name == invocation.setVerb) {
-            return verb;
-        }
-    }
-    return SetVerb::On;
+    // The command line took only the words of the verbs that change the file (command_line.cpp).
+    return SetVerbNamed(ToUtf8(invocation.setVerb)).value_or(SetVerb::On);
 }
 
 // The set verb of the command line; a load reads its file (or standard input) here, as the
@@ -255,10 +247,9 @@ ChangeReport MakeChange(const Invocation& invocation) {
         case Command::Enable:
             return Guarded([&] {
                 const SetCommand command = SetCommandOf(invocation);
-                const std::string verb = SetVerbName(command.verb);
                 const std::string source =
                     command.verb == SetVerb::Load ? ToUtf8(operands[1]) : std::string();
-                const SetRequest request{verb.starts_with("set ") ? verb.substr(4) : verb,
+                const SetRequest request{std::string(SetVerbWord(command.verb)),
                                          command.set,
                                          ToUtf8(command.domain),
                                          ToUtf8(command.address),
@@ -580,14 +571,8 @@ CommandResult ShowChange(const Invocation& invocation) {
         std::find_if(view.entries.begin(), view.entries.end(),
                      [&](const HistoryEntry& entry) { return entry.record.number == number; });
     if (found == view.entries.end()) {
-        const std::u16string message =
-            number <= view.droppedThrough
-                ? Filled(Tr("Change %1$s is no longer in the history %2$s, which keeps the last "
-                            "100 changes and at most 64 MiB."),
-                         {Decimal(number), InQuotes(view.folderPath)})
-                : Filled(Tr("The history %1$s holds no change %2$s."),
-                         {InQuotes(view.folderPath), Decimal(number)});
-        return HistoryFailure(invocation, OutcomeCode::NoSuchChange, message, Refused);
+        return HistoryFailure(invocation, OutcomeCode::NoSuchChange,
+                              NoSuchChangeMessage(view, number), Refused);
     }
     const std::optional<std::vector<TextHunk>> hunks = UndoHunksOf(view, found->record);
     if (!hunks) {

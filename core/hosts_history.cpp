@@ -348,6 +348,16 @@ std::optional<std::vector<TextHunk>> UndoHunksOf(const HistoryView& view,
     return std::nullopt;
 }
 
+std::u16string NoSuchChangeMessage(const HistoryView& view, std::uint64_t number) {
+    const std::u16string folder = InQuotes(view.folderPath);
+    if (number <= view.droppedThrough) {
+        return Filled(Tr("Change %1$s is no longer in the history %2$s, which keeps the last 100 "
+                         "changes and at most 64 MiB."),
+                      {Number(number), folder});
+    }
+    return Filled(Tr("The history %1$s holds no change %2$s."), {folder, Number(number)});
+}
+
 UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
                   std::string_view current) {
     const std::u16string folder = InQuotes(view.folderPath);
@@ -366,15 +376,7 @@ UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
         return entry.record.number == target;
     });
     if (found == entries.end()) {
-        if (target <= view.droppedThrough) {
-            return Refusal(OutcomeCode::NoSuchChange, target,
-                           Filled(Tr("Change %1$s is no longer in the history %2$s, which keeps "
-                                     "the last 100 changes and at most 64 MiB."),
-                                  {Number(target), folder}));
-        }
-        return Refusal(
-            OutcomeCode::NoSuchChange, target,
-            Filled(Tr("The history %1$s holds no change %2$s."), {folder, Number(target)}));
+        return Refusal(OutcomeCode::NoSuchChange, target, NoSuchChangeMessage(view, target));
     }
     const std::optional<std::vector<TextHunk>> undo = UndoHunksOf(view, found->record);
     if (!undo) {

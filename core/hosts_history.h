@@ -99,6 +99,9 @@ struct HistoryView {
 // history's own faults: they come back in `damage`.
 HistoryView ReadHistory(std::u16string_view hostsPath, ContentId current, HistoryTrust trust);
 
+// Why the view has no change of that number: dropped by its retention, or never one.
+std::u16string NoSuchChangeMessage(const HistoryView& view, std::uint64_t number);
+
 // The message for a damaged history.
 std::u16string HistoryDamageText(const HistoryDamage& damage);
 

@@ -1323,28 +1323,36 @@ SetChange PlanSetCommand(std::string_view content, const SetCommand& command, Se
     return PlanEnable(content, command.domain, result);
 }
 
-std::string SetVerbName(SetVerb verb) {
-    switch (verb) {
-        case SetVerb::Add:
-            return "set add";
-        case SetVerb::Remove:
-            return "set remove";
-        case SetVerb::Load:
-            return "set load";
-        case SetVerb::On:
-            return "set on";
-        case SetVerb::Off:
-            return "set off";
-        case SetVerb::Use:
-            return "set use";
-        case SetVerb::Delete:
-            return "set delete";
-        case SetVerb::Disable:
-            return "disable";
-        case SetVerb::Enable:
-            break;
+namespace {
+
+constexpr std::pair<SetVerb, std::string_view> SetVerbWords[] = {
+    {SetVerb::Add, "add"},       {SetVerb::Remove, "remove"},   {SetVerb::Load, "load"},
+    {SetVerb::On, "on"},         {SetVerb::Off, "off"},         {SetVerb::Use, "use"},
+    {SetVerb::Delete, "delete"}, {SetVerb::Disable, "disable"}, {SetVerb::Enable, "enable"}};
+
+}  // namespace
+
+std::string_view SetVerbWord(SetVerb verb) {
+    for (const auto& [named, word] : SetVerbWords) {
+        if (named == verb) {
+            return word;
+        }
     }
-    return "enable";
+    return {};
+}
+
+std::optional<SetVerb> SetVerbNamed(std::string_view word) {
+    for (const auto& [verb, named] : SetVerbWords) {
+        if (named == word) {
+            return verb;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string SetVerbName(SetVerb verb) {
+    const std::string word(SetVerbWord(verb));
+    return verb == SetVerb::Disable || verb == SetVerb::Enable ? word : "set " + word;
 }
 
 std::vector<SetBlock> SetsOf(std::string_view content) {

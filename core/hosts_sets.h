@@ -112,6 +112,11 @@ SetChange PlanSetCommand(std::string_view content, const SetCommand& command,
 // The verb's name as the history and the command line give it: "set on", "disable".
 std::string SetVerbName(SetVerb verb);
 
+// The verb's own word, as `set` takes it and the privileged writer's request names it: "on",
+// "disable"; and the verb of such a word, or nothing for a word that names none.
+std::string_view SetVerbWord(SetVerb verb);
+std::optional<SetVerb> SetVerbNamed(std::string_view word);
+
 // The content's sets for `set list`: name, on or off and how many names each maps.
 std::vector<SetBlock> SetsOf(std::string_view content);
 

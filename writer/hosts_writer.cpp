@@ -39,16 +39,9 @@ WriterAnswer AnswerFor(const WriteError& error) {
 }
 
 SetCommand SetCommandOf(const SetRequest& request) {
-    static constexpr std::pair<std::string_view, SetVerb> Verbs[] = {
-        {"add", SetVerb::Add},       {"remove", SetVerb::Remove},   {"load", SetVerb::Load},
-        {"on", SetVerb::On},         {"off", SetVerb::Off},         {"use", SetVerb::Use},
-        {"delete", SetVerb::Delete}, {"disable", SetVerb::Disable}, {"enable", SetVerb::Enable}};
     SetCommand command;
-    for (const auto& [name, verb] : Verbs) {
-        if (name == request.verb) {
-            command.verb = verb;
-        }
-    }
+    // DecodeRequest took only the words of the verbs.
+    command.verb = SetVerbNamed(request.verb).value_or(SetVerb::On);
     command.set = request.set;
     command.domain = FromUtf8(request.domain);
     command.address = FromUtf8(request.address);

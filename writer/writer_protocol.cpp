@@ -1,11 +1,10 @@
 #include "writer_protocol.h"
 
-#include <algorithm>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "hosts_sets.h"
 #include "netstring.h"
 #include "strict_utf8.h"
 
@@ -22,8 +21,6 @@ constexpr std::string_view UndoVerb = "undo";
 constexpr std::string_view SetVerbField = "set";
 constexpr std::string_view KnownVerbs =
     "\"add\", \"ensure\", \"reset\", \"remove\", \"restore\", \"undo\" or \"set\"";
-constexpr std::string_view SetVerbs[] = {"add", "remove", "load",    "on",    "off",
-                                         "use", "delete", "disable", "enable"};
 
 constexpr std::string_view LanguageField = "language";
 constexpr std::string_view EnglishName = "en";
@@ -216,7 +213,7 @@ WriterRequest DecodeRequest(std::string_view bytes, MessageLanguage* language) {
     if (verb == SetVerbField) {
         const auto fields = ReadFields(
             reader, "\"set\"", {"set verb", "set name", "domain", "address", "lines", "source"});
-        if (std::find(std::begin(SetVerbs), std::end(SetVerbs), fields[0]) == std::end(SetVerbs)) {
+        if (!SetVerbNamed(fields[0])) {
             throw ProtocolError("unknown set verb " + Quoted(fields[0]));
         }
         return SetRequest{std::string(fields[0]),           CheckedUtf8(fields[1], "set name"),
