@@ -8,27 +8,7 @@
 #include "code_page.h"
 #include "hosts_constants.h"
 #include "hosts_file.h"
-
-namespace {
-
-// The peak resident set of this program's own memory (VmHWM): getrusage's maximum would also
-// count what the process held before it became this program.
-long PeakKib() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    long kib = -1;
-    char line[256];
-    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
-            break;
-        }
-    }
-    if (status != nullptr) {
-        std::fclose(status);
-    }
-    return kib;
-}
-
-}  // namespace
+#include "peak_memory.h"
 
 int main(int argc, char** argv) {
     using namespace torvane;
@@ -36,7 +16,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: torvane_add_once HOSTS-FILE DOMAIN ADDRESS\n", stderr);
         return 64;
     }
-    const long before = PeakKib();
+    const long before = bench::PeakResidentKib();
     try {
         const ChangeOutcome outcome =
             AddIpv4OrIpv6Mapping(FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(argv[1]));
@@ -48,6 +28,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::printf("%ld %ld\n", before, PeakKib());
+    std::printf("%ld %ld\n", before, bench::PeakResidentKib());
     return 0;
 }

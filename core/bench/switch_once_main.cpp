@@ -8,26 +8,7 @@
 
 #include "code_page.h"
 #include "hosts_file.h"
-
-namespace {
-
-// The peak resident set of this program's own memory (VmHWM).
-long PeakKib() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    long kib = -1;
-    char line[256];
-    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
-            break;
-        }
-    }
-    if (status != nullptr) {
-        std::fclose(status);
-    }
-    return kib;
-}
-
-}  // namespace
+#include "peak_memory.h"
 
 int main(int argc, char** argv) {
     using namespace torvane;
@@ -36,7 +17,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: torvane_switch_once HOSTS-FILE SET on|off\n", stderr);
         return 64;
     }
-    const long before = PeakKib();
+    const long before = bench::PeakResidentKib();
     try {
         SetCommand command;
         command.verb = on ? SetVerb::On : SetVerb::Off;
@@ -50,6 +31,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::printf("%ld %ld\n", before, PeakKib());
+    std::printf("%ld %ld\n", before, bench::PeakResidentKib());
     return 0;
 }
