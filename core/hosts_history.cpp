@@ -442,16 +442,17 @@ UndoPlan PlanUndo(const HistoryView& view, std::optional<std::uint64_t> number,
             for (const TextHunk& hunk : *hunks) {
                 const std::size_t start = hunk.offset;
                 const std::size_t stop = hunk.offset + hunk.removed.size();
-                // What a later change inserts where an empty place is goes after it, so
-                // that the lines that the undo puts back stand where they stood.
+                // Lines that a later change put where this one took lines away (the same
+                // lines again, as its undo puts them) leave the place as it did not: putting
+                // them back once more would write them twice.
                 const bool intoEmptyPlace =
                     start == stop && place.begin == place.end && start == place.begin;
-                if (stop <= place.begin && !intoEmptyPlace) {
+                if (!intoEmptyPlace && stop <= place.begin) {
                     moved += static_cast<std::ptrdiff_t>(hunk.added.size()) -
                              static_cast<std::ptrdiff_t>(hunk.removed.size());
                     continue;
                 }
-                if (start >= place.end) {
+                if (!intoEmptyPlace && start >= place.end) {
                     break;
                 }
                 return Refusal(

@@ -221,6 +221,20 @@ TEST_F(HostsHistoryTest, RestoreTakesACopyThatAnEarlierVersionKept) {
     EXPECT_EQ(ReadBytes(file_), "# stock\n");
 }
 
+// A remove undone puts its lines back; undoing the remove once more would write them twice, so
+// it refuses, naming the place.
+TEST_F(HostsHistoryTest, ARemoveUndoneIsNotUndoneTwice) {
+    WriteBytes(file_, Start + "\n10.0.0.7 last.test\n");
+    RemoveMapping(u"last.test", Path());
+    EXPECT_EQ(Undo().code, OutcomeCode::Undone);
+    const std::string once = ReadBytes(file_);
+    EXPECT_EQ(once, Start + "\n10.0.0.7 last.test\n");
+    const ChangeOutcome twice = Undo(1);
+    EXPECT_EQ(twice.code, OutcomeCode::UndoRefused) << ToUtf8(twice.message);
+    EXPECT_NE(twice.message.find(u"2"), std::u16string::npos) << "names the change after it";
+    EXPECT_EQ(ReadBytes(file_), once);
+}
+
 TEST_F(HostsHistoryTest, SaysWhenThereIsNoSuchChange) {
     WriteBytes(file_, Start);
     EXPECT_EQ(Undo().code, OutcomeCode::NoSuchChange);
